@@ -1,0 +1,81 @@
+// Writing values by a layout as one or more records (lines).
+#pragma once
+
+#include "format/layout.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <variant>
+
+namespace zk {
+
+// iw writes an integer, fw.d and ew.d a float, a and aw a text.
+using WriteValue = std::variant<std::int64_t, float, std::string_view>;
+
+inline constexpr int kMaxLineLength = 4096;
+
+enum class WriteStatus : std::uint8_t {
+  Written,
+  WrongValue,        // the descriptor and the value disagree in type
+  LineTooLong,       // a line beyond kMaxLineLength
+  NoValueDescriptor, // values given to a layout that takes none
+  MoreThanOneLine,   // a character buffer holds one line only
+};
+
+// The line being built; fields are appended at its end.
+struct LineBuilder {
+  std::array<char, kMaxLineLength> chars;
+  int length = 0;
+
+  std::string_view text() const { return {chars.data(), static_cast<std::size_t>(length)}; }
+};
+
+// Appends one field (value descriptor) or one skip/text descriptor.
+WriteStatus appendField(LineBuilder &line, const Descriptor &item, const WriteValue &value);
+WriteStatus appendNonValue(LineBuilder &line, const Layout &layout, const Descriptor &item);
+
+bool hasValueDescriptor(const Layout &layout);
+
+// Writes all values, restarting the layout on a new line when they outlast it;
+// each line ends before the first value descriptor that finds no value left,
+// so no values give one line of the layout's leading texts (often empty).
+// `emitLine(std::string_view)` receives each finished line.
+template <typename Value, typename EmitLine>
+WriteStatus writeRecords(const Layout &layout, std::span<const Value> values, EmitLine &&emitLine) {
+  if (!values.empty() && !hasValueDescriptor(layout))
+    return WriteStatus::NoValueDescriptor;
+  LineBuilder line;
+  std::size_t next = 0;
+  for (;;) {
+    for (int i = 0; i < layout.count; ++i) {
+      const Descriptor &item = layout.items[i];
+      if (!takesValue(item.kind)) {
+        if (WriteStatus s = appendNonValue(line, layout, item); s != WriteStatus::Written)
+          return s;
+        continue;
+      }
+      for (std::int32_t r = 0; r < item.repeat; ++r) {
+        if (next == values.size()) {
+          emitLine(line.text());
+          return WriteStatus::Written;
+        }
+        if (WriteStatus s = appendField(line, item, WriteValue{values[next++]});
+            s != WriteStatus::Written)
+          return s;
+      }
+    }
+    emitLine(line.text());
+    if (next == values.size())
+      return WriteStatus::Written;
+    line.length = 0;
+  }
+}
+
+// Writes the values as one line into a fixed-length character buffer, from
+// its first column, blank-padding the rest.
+WriteStatus writeRecordToBuffer(const Layout &layout, std::span<const WriteValue> values,
+                                std::span<char> buffer);
+
+} // namespace zk

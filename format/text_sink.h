@@ -1,0 +1,31 @@
+// A line-oriented output file with a caller-owned buffer: lines are collected
+// and written in large blocks; the first failure is kept and reported.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+namespace zk {
+
+struct TextSink {
+  std::FILE *file = nullptr;
+  std::span<char> buffer;
+  std::size_t used = 0;
+  int error = 0; // errno of the first failed write, 0 while all went well
+};
+
+// Free-format writing: the texts in order on one line, with no separator and
+// no leading blank; no texts give an empty line.
+void writeLine(TextSink &sink, std::initializer_list<std::string_view> texts);
+void writeLine(TextSink &sink, std::string_view text);
+
+// Writes out what is buffered; false (with `error` set) when a write failed.
+bool flushSink(TextSink &sink);
+
+// Flushes and closes the file; false when anything written was lost.
+bool closeSink(TextSink &sink);
+
+} // namespace zk
