@@ -1,0 +1,7 @@
+#include "app/run.h"
+
+#include <cstddef>
+
+int main(int argc, char **argv) {
+  return zk::runConversion({argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)});
+}

@@ -1,0 +1,173 @@
+#include "app/run.h"
+
+#include "app/run_options.h"
+#include "listing/listing_reader.h"
+#include "output/plot_parameter_files.h"
+#include "output/trace_file.h"
+#include "output/written_names.h"
+#include "processing/baseline_trend.h"
+#include "processing/rotation.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace zk {
+namespace {
+
+constexpr std::size_t kConsoleBufferSize = std::size_t{1} << 16;
+// A whole trace file of kMaxSamples samples (about 170 kB) fits in one write.
+constexpr std::size_t kTraceFileBufferSize = std::size_t{1} << 18;
+
+// Everything the run works with, created once at full capacity.
+struct RunStorage {
+  SampleMatrix samples;
+  WorkTrace work;
+  LineReader listing;
+  PlotParameterFiles plotFiles;
+  WrittenNames written;
+  ListingLayouts listingLayouts = makeListingLayouts();
+  TraceFileLayouts traceLayouts = makeTraceFileLayouts();
+  ListingHeader header;
+  TraceHeader trace;
+  std::array<char, kConsoleBufferSize> consoleBuffer;
+  std::array<char, kTraceFileBufferSize> traceFileBuffer;
+};
+
+struct TraceCodes {
+  std::int64_t distance = 0;
+  std::int64_t azimuth = 0;
+};
+
+void writeBanner(TextSink &console) {
+  writeLine(console, "");
+  writeLine(console, ">>> Reformatting synthetic seismograms from ZOTREMA");
+}
+
+void writeClosingAdvice(TextSink &console) {
+  writeLine(console, "");
+  writeLine(console, "plot-parameter files for the E, N, Z components were written");
+  writeLine(console, "copy one of the files kalemote.par, kalemotn.par,");
+  writeLine(console, "kalemotz.par to kalemot.par, then type kalemot");
+}
+
+// The rows to combine and rotate: the kept ones, and when the baseline fit
+// reaches further into the trace, its rows too, so that a sample limit changes
+// only how much is written, never the fitted line.
+std::int32_t preparedRows(std::int32_t kept, std::int32_t baselineCount,
+                          std::int32_t samplesPerTrace) {
+  const bool fitWithinTrace = baselineCount <= samplesPerTrace && baselineCount <= kMaxSamples;
+  return fitWithinTrace && baselineCount > kept ? baselineCount : kept;
+}
+
+bool checkBaselineCount(std::int32_t baselineCount, std::int32_t samplesPerTrace,
+                        std::string &failure) {
+  const std::string prefix = "baseline count " + std::to_string(baselineCount) + " exceeds the ";
+  if (baselineCount > kMaxSamples)
+    failure = prefix + "capacity of " + std::to_string(kMaxSamples) + " samples";
+  else if (baselineCount > samplesPerTrace)
+    failure = prefix + std::to_string(samplesPerTrace) + " samples per trace of the listing";
+  return failure.empty();
+}
+
+void copyColumn(const SampleMatrix &samples, int column, std::int32_t rows, WorkTrace &work) {
+  for (std::int32_t j = 1; j <= rows; ++j)
+    work.at(j) = samples.at(j, column);
+}
+
+// Prepares component `c` (0, 1, 2) of the current trace in the work trace and
+// writes its trace file.
+bool writeComponent(RunStorage &run, const RunOptions &options, const TraceCodes &codes, int c,
+                    std::int32_t rows, TextSink &console, std::string &failure) {
+  const std::int32_t kept = keptSampleCount(run.header.samplesPerTrace, options.sampleLimit);
+  copyColumn(run.samples, c + 1, rows, run.work);
+  if (options.baselineCount > 0) {
+    if (!checkBaselineCount(options.baselineCount, run.header.samplesPerTrace, failure))
+      return false;
+    removeBaselineTrend(run.work, options.baselineCount, kept);
+  }
+  const TraceFileName name = makeTraceFileName(run.traceLayouts, codes.distance, codes.azimuth,
+                                               kComponentLetters[c]);
+  if (!writeTraceFile(run.traceLayouts, name, kept, run.header.samplingInterval, run.work, console,
+                      run.traceFileBuffer, failure))
+    return false;
+  if (wasWrittenBefore(run.written, name))
+    writeLine(console,
+              {"warning: ", nameText(name), " replaces the file of an earlier trace of the same name"});
+  return appendTraceName(run.plotFiles, c, name, failure);
+}
+
+bool convertTrace(RunStorage &run, const RunOptions &options, std::int32_t trace,
+                  TextSink &console, std::string &failure) {
+  if (!readTraceHeader(run.listing, run.listingLayouts, trace, console, run.trace, failure))
+    return false;
+  const TraceCodes codes{distanceCode(run.trace.distance), azimuthCode(run.trace.azimuth)};
+  const CosineSine rotation = azimuthCosineSine(run.trace.azimuth);
+  const std::int32_t samplesPerTrace = run.header.samplesPerTrace;
+  if (!readTraceSamples(run.listing, run.listingLayouts, trace, samplesPerTrace, run.samples,
+                        run.work, failure))
+    return false;
+  const std::int32_t kept = keptSampleCount(samplesPerTrace, options.sampleLimit);
+  const std::int32_t rows = preparedRows(kept, options.baselineCount, samplesPerTrace);
+  combineAndRotate(run.samples, rows, rotation);
+  for (int c = 0; c < kComponents; ++c)
+    if (!writeComponent(run, options, codes, c, rows, console, failure))
+      return false;
+  return true;
+}
+
+bool openListing(LineReader &listing, std::string &failure) {
+  errno = 0;
+  listing.file = std::fopen(kListingName, "rb");
+  if (listing.file == nullptr) {
+    failure = std::string(kListingName) + ": cannot open: " + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  // The reader's own block is the only buffer the listing needs.
+  std::setvbuf(listing.file, nullptr, _IONBF, 0);
+  return true;
+}
+
+bool convert(RunStorage &run, const RunOptions &options, TextSink &console, std::string &failure) {
+  if (!openListing(run.listing, failure) || !openPlotParameterFiles(run.plotFiles, failure) ||
+      !readListingHeader(run.listing, run.listingLayouts, console, run.header, failure) ||
+      !writeParameterLine(run.plotFiles, run.header.traceCount, run.header.samplesPerTrace,
+                          failure))
+    return false;
+  for (std::int32_t trace = 1; trace <= run.header.traceCount; ++trace)
+    if (!convertTrace(run, options, trace, console, failure))
+      return false;
+  if (!writeTitles(run.plotFiles, failure) || !closePlotParameterFiles(run.plotFiles, failure))
+    return false;
+  writeClosingAdvice(console);
+  return true;
+}
+
+void closeAll(RunStorage &run) {
+  std::string ignored;
+  closePlotParameterFiles(run.plotFiles, ignored);
+  if (run.listing.file != nullptr)
+    std::fclose(run.listing.file);
+  run.listing.file = nullptr;
+}
+
+} // namespace
+
+int runConversion(std::span<const char *const> parameters) {
+  const auto run = std::make_unique<RunStorage>();
+  TextSink console{stdout, run->consoleBuffer};
+  writeBanner(console);
+  RunOptions options;
+  std::string failure;
+  const bool converted = readRunOptions(parameters, console, options, failure) &&
+                         convert(*run, options, console, failure);
+  if (!converted)
+    writeLine(console, failure);
+  closeAll(*run);
+  const bool consoleWritten = flushSink(console);
+  return converted && consoleWritten ? 0 : 1;
+}
+
+} // namespace zk

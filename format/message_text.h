@@ -1,0 +1,13 @@
+// Quoting outside text for a one-line console message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+// The text in double quotes; control bytes appear as \xNN and a quote or
+// backslash is escaped, so the message stays one readable line.
+std::string quoted(std::string_view text);
+
+} // namespace zk

@@ -1,0 +1,130 @@
+#include "listing/listing_reader.h"
+
+#include "format/message_text.h"
+#include "format/record_reader.h"
+
+#include <cstring>
+#include <span>
+
+namespace zk {
+namespace {
+
+std::string_view textOf(std::span<const char> chars) { return {chars.data(), chars.size()}; }
+
+std::string linePrefix(std::int64_t lineNumber) {
+  return std::string(kListingName) + " line " + std::to_string(lineNumber);
+}
+
+// What the next line should be, for the message of a listing that ends early.
+struct ExpectedLine {
+  const char *what;
+  std::int32_t trace = 0;  // 0: a line of the listing header
+  std::int32_t sample = 0; // 0: not a sample line
+};
+
+std::string describe(const ExpectedLine &expected) {
+  std::string text = expected.what;
+  if (expected.sample > 0)
+    text.append(" ").append(std::to_string(expected.sample));
+  if (expected.trace > 0)
+    text.append(" of trace ").append(std::to_string(expected.trace));
+  return text;
+}
+
+// The next line, or false with the message for a listing that ends early or
+// cannot be read.
+bool fetchLine(LineReader &reader, std::string_view &line, const ExpectedLine &expected,
+               std::string &failure) {
+  switch (nextLine(reader, line)) {
+  case LineStatus::Line:
+    return true;
+  case LineStatus::EndOfFile:
+    failure = linePrefix(reader.lineNumber + 1) + ": the listing ends early, expected " + describe(expected);
+    return false;
+  case LineStatus::ReadError:
+    failure = std::string(kListingName) + ": cannot read: " + std::strerror(reader.error);
+    return false;
+  }
+  return false;
+}
+
+bool readFields(const LineReader &reader, const Layout &layout, std::string_view line,
+                std::span<const ReadTarget> targets, std::string &failure) {
+  const ReadResult result = readRecord(layout, line, targets);
+  if (result.ok())
+    return true;
+  failure = linePrefix(reader.lineNumber) + ", columns " + std::to_string(result.firstColumn) + "-" +
+            std::to_string(result.lastColumn) + ": " + quoted(result.text) + " " +
+            std::string(describeFieldProblem(result.problem));
+  return false;
+}
+
+} // namespace
+
+ListingLayouts makeListingLayouts() {
+  ListingLayouts layouts;
+  parseLayout("(a,a)", layouts.text);
+  parseLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)", layouts.parameters);
+  parseLayout("(4x,f10.4,5x,f6.2)", layouts.traceHeader);
+  parseLayout("(1x,f8.4,6(1x,e10.4))", layouts.sampleLine);
+  return layouts;
+}
+
+bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSink &console,
+                       ListingHeader &header, std::string &failure) {
+  std::string_view line;
+  if (!fetchLine(reader, line, {"the title line"}, failure) ||
+      !readFields(reader, layouts.text, line, {{std::span<char>(header.title)}}, failure))
+    return false;
+  writeLine(console, textOf(header.title));
+  const ReadTarget texts[] = {std::span<char>(header.parameterTextA),
+                              std::span<char>(header.parameterTextB)};
+  if (!fetchLine(reader, line, {"the parameter line"}, failure) ||
+      !readFields(reader, layouts.text, line, texts, failure))
+    return false;
+  writeLine(console, textOf(header.parameterTextA));
+  writeLine(console, textOf(header.parameterTextB));
+  writeLine(console, "");
+  const ReadTarget values[] = {&header.samplesPerTrace, &header.traceCount, &header.startTime,
+                               &header.endTime};
+  if (!readFields(reader, layouts.parameters, textOf(header.parameterTextA), values, failure))
+    return false;
+  // A samples-per-trace field holds at most five digits: the difference cannot overflow.
+  header.samplingInterval = (header.endTime - header.startTime) /
+                            static_cast<float>(header.samplesPerTrace - 1);
+  return true;
+}
+
+bool readTraceHeader(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
+                     TextSink &console, TraceHeader &header, std::string &failure) {
+  std::string_view line;
+  if (!fetchLine(reader, line, {"the header line", trace}, failure) ||
+      !readFields(reader, layouts.text, line, {{std::span<char>(header.line)}}, failure))
+    return false;
+  writeLine(console, textOf(header.line));
+  const ReadTarget values[] = {&header.distance, &header.azimuth};
+  return readFields(reader, layouts.traceHeader, textOf(header.line), values, failure);
+}
+
+bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
+                      std::int32_t samplesPerTrace, SampleMatrix &samples, WorkTrace &times,
+                      std::string &failure) {
+  for (std::int32_t j = 1; j <= samplesPerTrace; ++j) {
+    if (j > kMaxSamples) {
+      failure = linePrefix(reader.lineNumber + 1) + ": trace " + std::to_string(trace) +
+                " has more than " + std::to_string(kMaxSamples) + " samples";
+      return false;
+    }
+    std::string_view line;
+    if (!fetchLine(reader, line, {"sample line", trace, j}, failure))
+      return false;
+    const ReadTarget values[] = {&times.at(j),       &samples.at(j, 1), &samples.at(j, 2),
+                                 &samples.at(j, 3),  &samples.at(j, 4), &samples.at(j, 5),
+                                 &samples.at(j, 6)};
+    if (!readFields(reader, layouts.sampleLine, line, values, failure))
+      return false;
+  }
+  return true;
+}
+
+} // namespace zk

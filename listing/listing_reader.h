@@ -1,0 +1,56 @@
+// The seismogram listing: two header lines, then per trace a header line and
+// one line per sample. Read strictly in sequence; header lines are echoed.
+#pragma once
+
+#include "format/layout.h"
+#include "format/text_sink.h"
+#include "listing/line_reader.h"
+#include "processing/sample_storage.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zk {
+
+inline constexpr const char *kListingName = "zotrema.sig";
+
+struct ListingHeader {
+  std::array<char, 72> title;
+  std::array<char, 49> parameterTextA;
+  std::array<char, 36> parameterTextB;
+  std::int32_t samplesPerTrace = 0;
+  std::int32_t traceCount = 0;
+  float startTime = 0.0f;
+  float endTime = 0.0f;
+  float samplingInterval = 0.0f;
+};
+
+struct TraceHeader {
+  std::array<char, 72> line;
+  float distance = 0.0f;
+  float azimuth = 0.0f; // degrees
+};
+
+// The listing's layouts, parsed once.
+struct ListingLayouts {
+  Layout text;        // a whole line into one or two character buffers
+  Layout parameters;  // text A
+  Layout traceHeader; // distance and azimuth
+  Layout sampleLine;  // time and six amplitudes
+};
+
+ListingLayouts makeListingLayouts();
+
+// Each returns false with a one-line `failure` message naming the line (and
+// the columns and text of a bad field) when the listing cannot be read.
+bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSink &console,
+                       ListingHeader &header, std::string &failure);
+bool readTraceHeader(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
+                     TextSink &console, TraceHeader &header, std::string &failure);
+// All sample lines of the trace: times into `times`, amplitudes into `samples`.
+bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
+                      std::int32_t samplesPerTrace, SampleMatrix &samples, WorkTrace &times,
+                      std::string &failure);
+
+} // namespace zk

@@ -1,0 +1,84 @@
+#include "output/plot_parameter_files.h"
+
+#include "format/record_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+namespace zk {
+namespace {
+
+constexpr std::array<const char *, kComponents> kFileNames = {"kalemote.par", "kalemotn.par",
+                                                              "kalemotz.par"};
+constexpr std::array<std::string_view, kComponents> kTitles = {
+    "synthetic E seismograms from ZOTREMA", "synthetic N seismograms from ZOTREMA",
+    "synthetic Z seismograms from ZOTREMA"};
+
+std::string systemFailure(int component, const char *action, int error) {
+  return std::string(kFileNames[component]) + ": cannot " + action + ": " + std::strerror(error);
+}
+
+// Reports the first failed write among the files, if any.
+bool allWritten(const PlotParameterFiles &files, std::string &failure) {
+  for (int c = 0; c < kComponents; ++c) {
+    if (files.files[c].error != 0) {
+      failure = systemFailure(c, "write", files.files[c].error);
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+bool openPlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
+  parseLayout("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')", files.parameterLine);
+  for (int c = 0; c < kComponents; ++c) {
+    errno = 0;
+    files.files[c] = TextSink{std::fopen(kFileNames[c], "wb"), files.buffers[c]};
+    if (files.files[c].file == nullptr) {
+      failure = systemFailure(c, "create", errno != 0 ? errno : EIO);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool writeParameterLine(PlotParameterFiles &files, std::int32_t traceCount,
+                        std::int32_t samplesPerTrace, std::string &failure) {
+  const WriteValue values[] = {std::int64_t{traceCount}, 24.0f, 15.0f,
+                               std::int64_t{samplesPerTrace}};
+  writeRecords(files.parameterLine, std::span<const WriteValue>(values), [&](std::string_view line) {
+    for (TextSink &file : files.files)
+      writeLine(file, line);
+  });
+  return allWritten(files, failure);
+}
+
+bool appendTraceName(PlotParameterFiles &files, int component, const TraceFileName &name,
+                     std::string &failure) {
+  writeLine(files.files[component], nameText(name));
+  return allWritten(files, failure);
+}
+
+bool writeTitles(PlotParameterFiles &files, std::string &failure) {
+  for (int c = 0; c < kComponents; ++c)
+    writeLine(files.files[c], kTitles[c]);
+  return allWritten(files, failure);
+}
+
+bool closePlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
+  bool closedClean = true;
+  for (int c = 0; c < kComponents; ++c) {
+    if (files.files[c].file == nullptr)
+      continue;
+    if (!closeSink(files.files[c]) && closedClean) {
+      failure = systemFailure(c, "write", files.files[c].error);
+      closedClean = false;
+    }
+  }
+  return closedClean;
+}
+
+} // namespace zk

@@ -1,0 +1,87 @@
+#include "output/trace_file.h"
+
+#include "format/record_writer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace zk {
+namespace {
+
+constexpr std::string_view kFileTitle = "synthetic seismogram from zotrema ";
+
+// Cuts the fraction off; outside the 32-bit range, a value no field can hold.
+std::int64_t wholeNumber(float value, std::int64_t offset) {
+  constexpr float kLimit = 2147483648.0f; // 2^31
+  if (!(value > -kLimit - 1.0f && value < kLimit))
+    return INT64_MAX;
+  return static_cast<std::int64_t>(value) + offset;
+}
+
+std::string systemFailure(const std::array<char, 19> &path, const char *action, int error) {
+  return std::string(path.data()) + ": cannot " + action + ": " + std::strerror(error);
+}
+
+} // namespace
+
+std::int64_t distanceCode(float distance) {
+  const float tenfold = distance * 10.0f;
+  return wholeNumber(tenfold, 20000);
+}
+
+std::int64_t azimuthCode(float azimuth) { return wholeNumber(azimuth, 2000); }
+
+TraceFileLayouts makeTraceFileLayouts() {
+  TraceFileLayouts layouts;
+  parseLayout("(7x,i5,i4,'.',a1)", layouts.name);
+  parseLayout("(i10,'(5e10.4)',12x,f10.6)", layouts.parameters);
+  parseLayout("(5e10.4)", layouts.samples);
+  return layouts;
+}
+
+TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t distance,
+                                std::int64_t azimuth, char component) {
+  TraceFileName name;
+  const WriteValue values[] = {distance, azimuth, std::string_view(&component, 1)};
+  writeRecordToBuffer(layouts.name, values, name);
+  // The first digit of each code gives way to the directory and the letter a.
+  std::memcpy(name.data(), "talvek\\r", 8);
+  name[12] = 'a';
+  return name;
+}
+
+std::string_view nameText(const TraceFileName &name) { return {name.data(), name.size()}; }
+
+std::array<char, 19> traceFilePath(const TraceFileName &name) {
+  std::array<char, 19> path{};
+  std::memcpy(path.data(), name.data(), name.size());
+  path[6] = '/';
+  return path;
+}
+
+bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
+                    std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
+                    TextSink &console, std::span<char> buffer, std::string &failure) {
+  const std::array<char, 19> path = traceFilePath(name);
+  errno = 0;
+  TextSink file{std::fopen(path.data(), "wb"), buffer};
+  if (file.file == nullptr) {
+    failure = systemFailure(path, "create", errno != 0 ? errno : EIO);
+    return false;
+  }
+  writeLine(console, {"writing file ", nameText(name)});
+  writeLine(file, {kFileTitle, nameText(name)});
+  const WriteValue parameters[] = {std::int64_t{keptSamples}, samplingInterval};
+  const auto emit = [&](std::string_view line) { writeLine(file, line); };
+  writeRecords(layouts.parameters, std::span<const WriteValue>(parameters), emit);
+  const std::size_t count = keptSamples > 0 ? static_cast<std::size_t>(keptSamples) : 0;
+  writeRecords(layouts.samples, std::span<const float>(trace.samples.data(), count), emit);
+  if (!closeSink(file)) {
+    failure = systemFailure(path, "write", file.error);
+    return false;
+  }
+  return true;
+}
+
+} // namespace zk

@@ -1,0 +1,48 @@
+// Trace files: one small text file per component of every trace, named after
+// the trace's distance and azimuth, in the sub-directory talvek.
+#pragma once
+
+#include "format/layout.h"
+#include "format/text_sink.h"
+#include "processing/sample_storage.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+// talvek\r0123a045.e: the backslash is the directory separator of the name.
+using TraceFileName = std::array<char, 18>;
+
+// Codes are whole numbers; a value whose conversion leaves the 32-bit range
+// (or is not a number) gets a code too wide for any name field.
+std::int64_t distanceCode(float distance); // (distance × 10 in 32 bits) cut to an integer, + 20000
+std::int64_t azimuthCode(float azimuth);   // azimuth cut to an integer, + 2000
+
+struct TraceFileLayouts {
+  Layout name;
+  Layout parameters;
+  Layout samples;
+};
+
+TraceFileLayouts makeTraceFileLayouts();
+
+TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t distance,
+                                std::int64_t azimuth, char component);
+
+std::string_view nameText(const TraceFileName &name);
+
+// The path the name stands for on this system: talvek/r0123a045.e.
+std::array<char, 19> traceFilePath(const TraceFileName &name);
+
+// Creates the file, announces it on the console, writes the kept samples of
+// `trace` and closes it; false with a one-line `failure` message otherwise.
+// `buffer` holds the whole file's text before one write.
+bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
+                    std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
+                    TextSink &console, std::span<char> buffer, std::string &failure);
+
+} // namespace zk

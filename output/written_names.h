@@ -1,0 +1,22 @@
+// The trace file names written so far in this run: two traces whose names
+// coincide replace a file, and the run says so.
+#pragma once
+
+#include "output/trace_file.h"
+
+#include <array>
+
+namespace zk {
+
+// Three files for each of at most 999 traces (the trace count has three digits).
+inline constexpr int kMaxTraceFiles = 3 * 999;
+
+struct WrittenNames {
+  std::array<TraceFileName, kMaxTraceFiles> names;
+  int count = 0;
+};
+
+// True when the name was already written in this run; otherwise remembers it.
+bool wasWrittenBefore(WrittenNames &written, const TraceFileName &name);
+
+} // namespace zk

@@ -1,0 +1,28 @@
+// Turning a trace's two column triples into its east, north and vertical
+// components: the triples are added, then the horizontal pair is rotated from
+// the source–receiver frame into east and north by the trace's azimuth.
+#pragma once
+
+#include "processing/sample_storage.h"
+
+#include <cstdint>
+
+namespace zk {
+
+// The azimuth's cosine and sine, each rounded to a 32-bit float.
+struct CosineSine {
+  float cosine;
+  float sine;
+};
+
+// (float)(atan(1) in double × (1/45 as float)): the float nearest π/180.
+float degreeToRadianFactor();
+
+// cos and sin, in double, of (float)(azimuthDegrees × degreeToRadianFactor()).
+CosineSine azimuthCosineSine(float azimuthDegrees);
+
+// Rows 1 … rows: columns 1–3 += columns 4–6, then columns 1, 2 become east, north;
+// every sum and rotation is formed in 64 bits and rounded once when stored.
+void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs);
+
+} // namespace zk
