@@ -1,0 +1,229 @@
+#include "bench/listing_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zk {
+namespace {
+
+// The listing as text, written through a temporary file.
+std::string generate(const SyntheticListing &listing) {
+  std::FILE *file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr)
+    return {};
+  EXPECT_TRUE(writeSyntheticListing(file, listing));
+  std::rewind(file);
+  std::string text;
+  char block[65536];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+    text.append(block, n);
+  std::fclose(file);
+  return text;
+}
+
+std::vector<std::string> splitLines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "the last line has no newline";
+  return lines;
+}
+
+// Columns first … last (1-based) of a line.
+std::string columns(const std::string &line, int first, int last) {
+  return line.substr(first - 1, last - first + 1);
+}
+
+double number(const std::string &text) {
+  return std::strtod(text.c_str(), nullptr);
+}
+
+// "0.dddd" or "-.dddd", "E", sign, two digits; a zero mantissa only in "0.0000E+00".
+bool isAmplitudeField(std::string_view f) {
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  const bool shape = f.size() == 10 && (f[0] == '0' || f[0] == '-') && f[1] == '.' &&
+                     std::all_of(f.begin() + 2, f.begin() + 6, digit) && f[6] == 'E' &&
+                     (f[7] == '+' || f[7] == '-') && digit(f[8]) && digit(f[9]);
+  return shape && (f[2] != '0' || f == "0.0000E+00");
+}
+
+SyntheticListing settings(int traces, int samples, std::uint64_t seed, double start, double end) {
+  SyntheticListing listing;
+  listing.traceCount = traces;
+  listing.samplesPerTrace = samples;
+  listing.seed = seed;
+  listing.startTime = start;
+  listing.endTime = end;
+  return listing;
+}
+
+TEST(ListingGenerator, SameSeedGivesSameBytesOtherSeedsDiffer) {
+  const std::string first = generate(settings(3, 300, 42, 0.0, 2.99));
+  EXPECT_EQ(first, generate(settings(3, 300, 42, 0.0, 2.99)));
+  // Beyond the title, which names the seed, the traces themselves differ.
+  const std::string other = generate(settings(3, 300, 43, 0.0, 2.99));
+  EXPECT_NE(first.substr(first.find('\n')), other.substr(other.find('\n')));
+}
+
+TEST(ListingGenerator, ParameterLineHoldsCountsAndTimesInTheirColumns) {
+  struct Case {
+    int traces, samples;
+    double start, end;
+    const char *samplesField, *tracesField, *startField, *endField;
+  };
+  for (const Case &c : {
+           Case{4, 1500, 0.0, 14.99, " 1500", "  4", "    0.0000", "   14.9900"},
+           Case{999, 1, 2.5, 2.5, "    1", "999", "    2.5000", "    2.5000"},
+           Case{1, 16500, -5.0, 160.0, "16500", "  1", "   -5.0000", "  160.0000"},
+       }) {
+    SCOPED_TRACE(c.samplesField);
+    const std::vector<std::string> lines =
+        splitLines(generate(settings(c.traces, c.samples, 1, c.start, c.end)));
+    ASSERT_EQ(lines.size(), 2u + static_cast<std::size_t>(c.traces) * (1 + c.samples));
+    EXPECT_LE(lines[0].size(), 72u);
+    const std::string &parameters = lines[1];
+    ASSERT_EQ(parameters.size(), 85u);
+    EXPECT_EQ(columns(parameters, 5, 9), c.samplesField);
+    EXPECT_EQ(columns(parameters, 14, 16), c.tracesField);
+    EXPECT_EQ(columns(parameters, 23, 32), c.startField);
+    EXPECT_EQ(columns(parameters, 40, 49), c.endField);
+    // The first trace's samples run from the start to the end time.
+    EXPECT_EQ(number(columns(lines[3], 2, 9)), number(c.startField));
+    EXPECT_EQ(number(columns(lines[2 + c.samples], 2, 9)), number(c.endField));
+  }
+}
+
+TEST(ListingGenerator, TraceAndSampleLinesFollowTheirLayouts) {
+  constexpr int kTraces = 5;
+  constexpr int kSamples = 400;
+  const std::vector<std::string> lines =
+      splitLines(generate(settings(kTraces, kSamples, 7, 0.0, 3.99)));
+  ASSERT_EQ(lines.size(), 2u + kTraces * (1 + kSamples));
+  double previousDistance = 0.0;
+  for (int trace = 0; trace < kTraces; ++trace) {
+    const std::size_t headerIndex = 2 + trace * (1 + kSamples);
+    const std::string &header = lines[headerIndex];
+    SCOPED_TRACE(header);
+    ASSERT_GE(header.size(), 25u);
+    EXPECT_LE(header.size(), 72u);
+    const double distance = number(columns(header, 5, 14));
+    const double azimuth = number(columns(header, 20, 25));
+    EXPECT_GT(distance, previousDistance);
+    EXPECT_GE(distance, 10.0);
+    EXPECT_LE(distance, 900.0);
+    EXPECT_GE(azimuth, 0.0);
+    EXPECT_LT(azimuth, 360.0);
+    previousDistance = distance;
+
+    double previousTime = -1.0;
+    for (int j = 1; j <= kSamples; ++j) {
+      const std::string &line = lines[headerIndex + j];
+      ASSERT_EQ(line.size(), 75u) << line;
+      for (int blank : {1, 10, 21, 32, 43, 54, 65})
+        ASSERT_EQ(line[blank - 1], ' ') << line;
+      const double time = number(columns(line, 2, 9));
+      ASSERT_GT(time, previousTime) << line;
+      previousTime = time;
+      for (int field = 0; field < 6; ++field)
+        ASSERT_TRUE(isAmplitudeField(columns(line, 11 + 11 * field, 20 + 11 * field))) << line;
+    }
+  }
+}
+
+TEST(ListingGenerator, AmplitudeFieldsRoundToFourSignificantDigits) {
+  struct Case {
+    double value;
+    const char *field;
+  };
+  for (const Case &c : {
+           Case{12.34, "0.1234E+02"},
+           Case{-12.34, "-.1234E+02"},
+           Case{0.0, "0.0000E+00"},
+           Case{-0.0, "0.0000E+00"},
+           Case{1.0, "0.1000E+01"},
+           Case{0.1, "0.1000E+00"},
+           Case{9.99951, "0.1000E+02"},
+           Case{-0.099996, "-.1000E+00"},
+           Case{9.9994, "0.9999E+01"},
+           Case{1.5e-7, "0.1500E-06"},
+           Case{-2.5e-12, "-.2500E-11"},
+           Case{9.87654e98, "0.9877E+99"},
+           Case{1.2e-100, "0.1200E-99"},
+           Case{1e-101, "0.0000E+00"},
+           Case{9.9996e98, "**********"},
+           Case{-1e100, "**********"},
+       }) {
+    char field[10];
+    writeAmplitudeField(c.value, field);
+    EXPECT_EQ(std::string_view(field, 10), c.field) << c.value;
+  }
+}
+
+// Peak magnitude of the given columns (1-based) over sample lines first … last.
+double peak(const std::vector<std::string> &lines, std::size_t first, std::size_t last,
+            int firstColumn, int lastColumn) {
+  double largest = 0.0;
+  for (std::size_t i = first; i <= last; ++i)
+    for (int column = firstColumn; column <= lastColumn; ++column)
+      largest = std::max(largest, std::fabs(number(lines[i].substr(10 + 11 * (column - 1), 10))));
+  return largest;
+}
+
+TEST(ListingGenerator, SeismogramsStartQuietlyAndWeakenWithDistance) {
+  constexpr int kTraces = 4;
+  constexpr int kSamples = 1500;
+  const std::vector<std::string> lines =
+      splitLines(generate(settings(kTraces, kSamples, 1, 0.0, 14.99)));
+  ASSERT_EQ(lines.size(), 2u + kTraces * (1 + kSamples));
+  std::vector<double> peaks;
+  std::size_t previousOnset = 0;
+  for (int trace = 0; trace < kTraces; ++trace) {
+    const std::size_t first = 3 + trace * (1 + kSamples);
+    const std::size_t last = first + kSamples - 1;
+    const double direct = peak(lines, first, last, 1, 3);
+    EXPECT_LT(peak(lines, first, last, 4, 6), direct);
+    EXPECT_LT(peak(lines, first, first + kSamples / 20, 1, 3), 0.1 * direct);
+    // The onset on the vertical component comes later at every greater distance.
+    std::size_t onset = first;
+    while (onset <= last && peak(lines, onset, onset, 3, 3) < 0.2 * peak(lines, first, last, 3, 3))
+      ++onset;
+    EXPECT_GT(onset - first, static_cast<std::size_t>(kSamples / 20));
+    EXPECT_GT(onset - first, previousOnset);
+    previousOnset = onset - first;
+    peaks.push_back(direct);
+  }
+  EXPECT_LT(peaks.back(), 0.5 * peaks.front());
+  EXPECT_LE(peaks.front(), 1e2);
+}
+
+TEST(ListingGenerator, RefusesSettingsOutsideTheListingLayout) {
+  for (const SyntheticListing &listing : {
+           settings(0, 10, 1, 0.0, 1.0),
+           settings(1000, 10, 1, 0.0, 1.0),
+           settings(1, 0, 1, 0.0, 1.0),
+           settings(1, 16501, 1, 0.0, 1.0),
+           settings(1, 10, 1, -100.0, 1.0),
+           settings(1, 10, 1, 0.0, 1000.0),
+           settings(1, 10, 1, 2.0, 1.0),
+       }) {
+    std::FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(writeSyntheticListing(file, listing))
+        << listing.traceCount << " " << listing.samplesPerTrace << " " << listing.startTime;
+    EXPECT_EQ(std::ftell(file), 0L);
+    std::fclose(file);
+  }
+}
+
+} // namespace
+} // namespace zk
