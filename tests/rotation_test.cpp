@@ -1,0 +1,179 @@
+#include "processing/rotation.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace zk {
+namespace {
+
+std::uint32_t bits(float value) {
+  return std::bit_cast<std::uint32_t>(value);
+}
+
+std::unique_ptr<SampleMatrix> zeroMatrix() {
+  return std::make_unique<SampleMatrix>(SampleMatrix{});
+}
+
+void setRow(SampleMatrix &matrix, std::int32_t row, const std::array<float, 6> &values) {
+  for (int column = 1; column <= 6; ++column) {
+    matrix.at(row, column) = values[column - 1];
+  }
+}
+
+TEST(DegreeToRadianFactor, IsTheFloatNearestPiOver180) {
+  // π/180 to 36 digits; the compiler rounds the literal once to the nearest float.
+  constexpr float nearest = 0.0174532925199432957692369076848861271f;
+  EXPECT_EQ(bits(degreeToRadianFactor()), bits(nearest));
+  EXPECT_EQ(bits(degreeToRadianFactor()), 0x3C8EFA35u);
+}
+
+// Expected values: the angle (float)(azimuth × 0x1.1df46ap-6), then cos and sin
+// of that exact float angle evaluated at 300 bits and rounded once to a float.
+struct AngleCase {
+  float azimuth;
+  float cosine;
+  float sine;
+};
+
+TEST(AzimuthCosineSine, MatchesCorrectlyRoundedValuesOfTheFloatAngle) {
+  const AngleCase cases[] = {
+      {0.0f, 1.0f, 0.0f},
+      // angle = float nearest π/2, above it by 4.37e-8: cos = −(angle − π/2) to first order
+      {90.0f, -0x1.777a5cp-25f, 1.0f},
+      {180.0f, -1.0f, -0x1.777a5cp-24f},
+      {-10.0f, 0x1.f838b8p-1f, -0x1.63a1a8p-3f},
+      // 360 × factor is exactly 4 × (90 × factor): sin is twice that of 180, negated
+      {360.0f, 1.0f, 0x1.777a5cp-23f},
+      // a float-precision sine (glibc sinf) is one unit in the last place high here
+      {6.1f, 0x1.fd19dcp-1f, 0x1.b341f2p-4f},
+      // and a float-precision cosine (glibc cosf) one unit high here
+      {10.91f, 0x1.f6bef6p-1f, 0x1.839e52p-3f},
+      // an angle formed in double (51 × π/180, rounded once) is one unit in the last place higher
+      {51.0f, 0x1.42364ap-1f, 0x1.8de612p-1f},
+  };
+  for (const AngleCase &c : cases) {
+    const CosineSine cs = azimuthCosineSine(c.azimuth);
+    EXPECT_EQ(bits(cs.cosine), bits(c.cosine)) << c.azimuth;
+    EXPECT_EQ(bits(cs.sine), bits(c.sine)) << c.azimuth;
+  }
+}
+
+TEST(CombineAndRotate, AzimuthZeroAddsTheTriplesAndSwapsTheHorizontals) {
+  auto matrix = zeroMatrix();
+  // Row 1: each sum rounds (1 + 2^-23 + 2^-24 is a tie, to even 1 + 2^-22).
+  setRow(*matrix, 1, {1.0f, 1.0f + 0x1p-23f, -3.0f, 0x1p-24f, 0x1p-24f, 0.5f});
+  setRow(*matrix, 2, {-7.25f, 2.0f, 4.0f, 0.25f, -0.5f, 1.0f});
+  combineAndRotate(*matrix, 2, azimuthCosineSine(0.0f));
+
+  EXPECT_EQ(matrix->at(1, 1), 1.0f + 0x1p-22f); // east = second horizontal
+  EXPECT_EQ(matrix->at(1, 2), 1.0f);            // north = first horizontal
+  EXPECT_EQ(matrix->at(1, 3), -2.5f);
+  EXPECT_EQ(matrix->at(2, 1), 1.5f);
+  EXPECT_EQ(matrix->at(2, 2), -7.0f);
+  EXPECT_EQ(matrix->at(2, 3), 5.0f);
+}
+
+TEST(CombineAndRotate, SingleHorizontalPulsesLandOnOneAxis) {
+  auto matrix = zeroMatrix();
+  setRow(*matrix, 1, {2.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  setRow(*matrix, 2, {0.0f, -6.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  combineAndRotate(*matrix, 2, azimuthCosineSine(90.0f));
+  // At 90° the first horizontal is east and the second is negated north.
+  EXPECT_EQ(matrix->at(1, 1), 2.5f);
+  EXPECT_LE(std::fabs(matrix->at(1, 2)), 1e-7f * 2.5f);
+  EXPECT_LE(std::fabs(matrix->at(2, 1)), 1e-7f * 6.0f);
+  EXPECT_EQ(matrix->at(2, 2), 6.0f);
+
+  setRow(*matrix, 1, {0.0f, 3.75f, 0.0f, 0.0f, 0.0f, 0.0f});
+  combineAndRotate(*matrix, 1, azimuthCosineSine(0.0f));
+  EXPECT_EQ(matrix->at(1, 1), 3.75f);
+  EXPECT_EQ(matrix->at(1, 2), 0.0f);
+}
+
+TEST(CombineAndRotate, AzimuthOneEightyNegatesBothHorizontals) {
+  auto matrix = zeroMatrix();
+  const float h1 = 3.0f;
+  const float h2 = -7.0f;
+  setRow(*matrix, 1, {h1, h2, 1.0f, 0.0f, 0.0f, 0.0f});
+  combineAndRotate(*matrix, 1, azimuthCosineSine(180.0f));
+  const float tolerance = 1e-7f * (std::fabs(h1) + std::fabs(h2));
+  EXPECT_NEAR(matrix->at(1, 1), -h2, tolerance);
+  EXPECT_NEAR(matrix->at(1, 2), -h1, tolerance);
+  EXPECT_EQ(matrix->at(1, 3), 1.0f);
+}
+
+TEST(CombineAndRotate, UnitHorizontalsGiveTheCosineAndSineExactly) {
+  const CosineSine cs = azimuthCosineSine(30.0f);
+  auto matrix = zeroMatrix();
+  // Rows 1–2 have zero second triples; row 3 makes the same unit first
+  // horizontal out of both triples.
+  setRow(*matrix, 1, {1.0f, 0.0f, 0.125f, 0.0f, 0.0f, 0.0f});
+  setRow(*matrix, 2, {0.0f, 1.0f, -9.0f, 0.0f, 0.0f, 0.0f});
+  setRow(*matrix, 3, {0.75f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f});
+  combineAndRotate(*matrix, 3, cs);
+  for (std::int32_t row : {1, 3}) {
+    EXPECT_EQ(bits(matrix->at(row, 1)), bits(cs.sine)) << row;
+    EXPECT_EQ(bits(matrix->at(row, 2)), bits(cs.cosine)) << row;
+  }
+  EXPECT_EQ(matrix->at(1, 3), 0.125f);
+  EXPECT_EQ(bits(matrix->at(2, 1)), bits(cs.cosine));
+  EXPECT_EQ(bits(matrix->at(2, 2)), bits(-cs.sine));
+  EXPECT_EQ(matrix->at(2, 3), -9.0f);
+}
+
+TEST(CombineAndRotate, OnlyTheKeptRowsChange) {
+  auto matrix = zeroMatrix();
+  for (std::int32_t row = 1; row <= 10; ++row) {
+    for (int column = 1; column <= 6; ++column) {
+      matrix->at(row, column) = static_cast<float>(row * 10 + column);
+    }
+  }
+  const auto before = std::make_unique<SampleMatrix>(*matrix);
+  combineAndRotate(*matrix, 3, azimuthCosineSine(0.0f));
+  for (std::int32_t row = 1; row <= 3; ++row) {
+    EXPECT_EQ(matrix->at(row, 1), before->at(row, 2) + before->at(row, 5)) << row;
+    EXPECT_EQ(matrix->at(row, 2), before->at(row, 1) + before->at(row, 4)) << row;
+    EXPECT_EQ(matrix->at(row, 3), before->at(row, 3) + before->at(row, 6)) << row;
+  }
+  for (std::int32_t row = 4; row <= 10; ++row) {
+    for (int column = 1; column <= 6; ++column) {
+      EXPECT_EQ(bits(matrix->at(row, column)), bits(before->at(row, column)))
+          << row << ',' << column;
+    }
+  }
+}
+
+TEST(CombineAndRotate, NoRowsChangeNothing) {
+  auto matrix = zeroMatrix();
+  setRow(*matrix, 1, {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f});
+  for (std::int32_t rows : {0, -1}) {
+    combineAndRotate(*matrix, rows, azimuthCosineSine(45.0f));
+    EXPECT_EQ(matrix->at(1, 1), 1.0f);
+    EXPECT_EQ(matrix->at(1, 2), 2.0f);
+    EXPECT_EQ(matrix->at(1, 3), 3.0f);
+  }
+}
+
+TEST(CombineAndRotate, RotationRoundsOnlyTheWideResult) {
+  // With c = 1 + 2^-12 and s = −(1 − 2^-12), (1 + 2^-12)·c − (1 − 2^-12) is exactly
+  // 3·2^-12 + 2^-24, a float; rounding the product (1 + 2^-12)^2 to a float first
+  // (a tie, to even 1 + 2^-11) would lose the 2^-24.
+  const CosineSine cs{1.0f + 0x1p-12f, -(1.0f - 0x1p-12f)};
+  auto matrix = zeroMatrix();
+  setRow(*matrix, 1, {1.0f, 1.0f, 0.0f, 0.0f, 0x1p-12f, 0.0f});  // h2 = 1 + 2^-12
+  setRow(*matrix, 2, {1.0f, -1.0f, 0.0f, 0x1p-12f, 0.0f, 0.0f}); // h1 = 1 + 2^-12
+  combineAndRotate(*matrix, 2, cs);
+
+  const float exact = 0x1.8p-11f + 0x1p-24f;
+  EXPECT_EQ(bits(matrix->at(1, 1)), bits(exact));           // east = h2·c + h1·s
+  EXPECT_EQ(bits(matrix->at(1, 2)), bits(2.0f + 0x1p-12f)); // 2 + 2^-12 − 2^-24, rounded
+  EXPECT_EQ(bits(matrix->at(2, 1)), bits(-2.0f - 0x1p-12f));
+  EXPECT_EQ(bits(matrix->at(2, 2)), bits(exact)); // north = h1·c − h2·s
+}
+
+} // namespace
+} // namespace zk
