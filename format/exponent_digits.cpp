@@ -1,0 +1,70 @@
+#include "format/exponent_digits.h"
+
+#include <bit>
+#include <cmath>
+
+namespace zk {
+namespace {
+
+constexpr int kMinPower = -50;
+constexpr int kMaxPower = 60;
+
+// 10^k for kMinPower ≤ k ≤ kMaxPower, each the double nearest to it.
+struct PowerTable {
+  double values[kMaxPower - kMinPower + 1];
+};
+
+constexpr PowerTable makePowers() {
+  PowerTable table{};
+  for (int k = kMinPower; k <= kMaxPower; ++k) {
+    long double power = 1.0L;
+    for (int i = 0; i < (k < 0 ? -k : k); ++i)
+      power *= 10.0L;
+    table.values[k - kMinPower] = static_cast<double>(k < 0 ? 1.0L / power : power);
+  }
+  return table;
+}
+
+constexpr PowerTable kPowers = makePowers();
+
+double powerOfTen(int k) { return kPowers.values[k - kMinPower]; }
+
+constexpr std::uint32_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The scaled value carries a relative error of a few units in the last place
+// of a double; below 10^7 that is far less than this margin.
+constexpr double kMidpointMargin = 1e-6;
+
+// With 2^(e-1) ≤ magnitude < 2^e, the decimal exponent is this estimate or one more.
+int estimateDecimalExponent(double magnitude) {
+  constexpr double kLog10Of2 = 0.30102999566398120;
+  const int binary = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1022;
+  return static_cast<int>(std::floor((binary - 1) * kLog10Of2)) + 1;
+}
+
+} // namespace
+
+bool fastExponentDigits(float value, int count, ExponentDigits &result) {
+  const double magnitude = std::fabs(static_cast<double>(value));
+  // Aim at 10^(exponent-1) ≤ magnitude < 10^exponent, so that the scaled
+  // value has `count` digits before its point.
+  int exponent = estimateDecimalExponent(magnitude);
+  double scaled = magnitude * powerOfTen(count - exponent);
+  if (scaled >= static_cast<double>(kTens[count])) {
+    ++exponent;
+    scaled = magnitude * powerOfTen(count - exponent);
+  }
+  const double floor = std::floor(scaled);
+  const double fraction = scaled - floor;
+  if (std::fabs(fraction - 0.5) < kMidpointMargin)
+    return false;
+  auto digits = static_cast<std::uint32_t>(floor) + (fraction > 0.5 ? 1 : 0);
+  if (digits == kTens[count]) { // 9.9995 → 0.1000E+02
+    digits = kTens[count - 1];
+    ++exponent;
+  }
+  result = {digits, exponent};
+  return true;
+}
+
+} // namespace zk

@@ -1,0 +1,1113 @@
+// End-to-end runs of the converter binary on tiny listings. Every expected
+// character below was worked out by hand from the listing's values: azimuths
+// of 0 make the rotation exact (east = column 2 + column 5, north = column 1 +
+// column 4), other azimuths are used only where four significant digits of
+// the result are certain, and amplitudes are exactly representable.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Running the converter in a scratch directory
+
+struct RunResult {
+  int exitStatus = -1; // -1 when the process did not exit normally
+  std::string console; // standard output
+  std::string errors;  // standard error
+};
+
+std::string readWholeFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A fresh working directory holding an empty `talvek/`, removed on
+// destruction. The captured streams are kept beside it, not inside it.
+class Workspace {
+public:
+  Workspace() {
+    std::string pattern = (fs::temp_directory_path() / "zk-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "cannot create a scratch directory";
+    }
+    root_ = pattern;
+    work_ = root_ / "work";
+    fs::create_directories(work_ / "talvek");
+  }
+  ~Workspace() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  Workspace(const Workspace &) = delete;
+  Workspace &operator=(const Workspace &) = delete;
+
+  void writeListing(std::string_view text) const {
+    std::ofstream out(work_ / "zotrema.sig", std::ios::binary);
+    out << text;
+  }
+  void removeTraceDirectory() const { fs::remove_all(work_ / "talvek"); }
+
+  RunResult run(const std::vector<std::string> &parameters) const {
+    const std::string program = ZK_CONVERTER;
+    const std::string consolePath = (root_ / "stdout.txt").string();
+    const std::string errorsPath = (root_ / "stderr.txt").string();
+    const std::string workPath = work_.string();
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &parameter : parameters) {
+      argv.push_back(const_cast<char *>(parameter.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+      const int out = open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+          chdir(workPath.c_str()) != 0) {
+        _exit(126);
+      }
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    RunResult result;
+    if (child < 0) {
+      ADD_FAILURE() << "fork failed";
+      return result;
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the converter did not finish within 60 s";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) {
+      result.exitStatus = WEXITSTATUS(status);
+    }
+    result.console = readWholeFile(consolePath);
+    result.errors = readWholeFile(errorsPath);
+    return result;
+  }
+
+  // Every file and directory in the working directory but the listing and
+  // `talvek/` itself, by relative path; a directory reads "<directory>".
+  std::map<std::string, std::string> producedFiles() const {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work_)) {
+      const std::string path = fs::relative(entry.path(), work_).generic_string();
+      if (path == "zotrema.sig" || path == "talvek") {
+        continue;
+      }
+      files[path] = entry.is_directory() ? "<directory>" : readWholeFile(entry.path());
+    }
+    return files;
+  }
+
+private:
+  fs::path root_;
+  fs::path work_;
+};
+
+// ---------------------------------------------------------------------------
+// Listing lines. Each field text is right-justified in its columns; the
+// skipped columns hold labels, as a real listing's do.
+
+std::string rightJustified(std::string_view text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  return std::string(text) + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+// Columns 5-9 samples per trace, 14-16 trace count, 23-32 start time,
+// 40-49 end time; text B from column 50.
+std::string parameterLine(std::string_view samples, std::string_view traces,
+                          std::string_view startTime, std::string_view endTime,
+                          std::string_view textB = "  vp 6.00 vs 3.46 rho 2.70") {
+  return "nsa=" + rightJustified(samples, 5) + " nr=" + rightJustified(traces, 3) +
+         "   t0=" + rightJustified(startTime, 10) + "    tn=" + rightJustified(endTime, 10) +
+         std::string(textB);
+}
+
+// Columns 5-14 distance, 20-25 azimuth, then a remark that is never read.
+std::string traceHeaderLine(std::string_view distance, std::string_view azimuth) {
+  return "dis=" + rightJustified(distance, 10) + " azi=" + rightJustified(azimuth, 6) +
+         "  synthetic receiver";
+}
+
+// Columns 2-9 time, then the six amplitude fields of 10 columns after one blank each.
+std::string sampleLine(std::string_view time, const std::array<std::string_view, 6> &columns) {
+  std::string line(1, ' ');
+  line.append(rightJustified(time, 8));
+  for (std::string_view column : columns) {
+    line.push_back(' ');
+    line.append(rightJustified(column, 10));
+  }
+  return line;
+}
+
+// A field text holding `value` with the given number of decimals ("-12.5000").
+std::string decimalText(double value, int decimals = 4) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+  return text.data();
+}
+
+std::string joinLines(const std::vector<std::string> &lines, std::string_view lineEnd = "\n") {
+  std::string text;
+  for (const std::string &line : lines) {
+    text += line + std::string(lineEnd);
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Expected texts
+
+const std::string kConsoleStart = "\n>>> Reformatting synthetic seismograms from ZOTREMA\n";
+const std::string kHelpText = "To remove a baseline trend before the first arrival,\n"
+                              "enter number of samples before arrival as a runstring\n"
+                              "parameter. A second runstring parameter, if present,\n"
+                              "limits the number of samples.\n"
+                              "\n";
+const std::string kClosingText = "\n"
+                                 "plot-parameter files for the E, N, Z components were written\n"
+                                 "copy one of the files kalemote.par, kalemotn.par,\n"
+                                 "kalemotz.par to kalemot.par, then type kalemot\n";
+
+constexpr std::array<char, 3> kLetters = {'e', 'n', 'z'};
+const std::array<std::string, 3> kParFiles = {"kalemote.par", "kalemotn.par", "kalemotz.par"};
+const std::array<std::string, 3> kParTitles = {"synthetic E seismograms from ZOTREMA\n",
+                                               "synthetic N seismograms from ZOTREMA\n",
+                                               "synthetic Z seismograms from ZOTREMA\n"};
+
+// The name as console and plot-parameter files show it, from the code between
+// "talvek\r" and the point, e.g. "0123a045".
+std::string traceName(std::string_view code, char letter) {
+  return "talvek\\r" + std::string(code) + "." + letter;
+}
+std::string tracePath(std::string_view code, char letter) {
+  return "talvek/r" + std::string(code) + "." + letter;
+}
+
+std::string countLine(std::string_view keptCount, std::string_view interval) {
+  return rightJustified(keptCount, 10) + "(5e10.4)" + std::string(12, ' ') +
+         rightJustified(interval, 10);
+}
+
+std::string traceFile(std::string_view code, char letter, std::string_view countAndInterval,
+                      std::string_view data) {
+  return "synthetic seismogram from zotrema " + traceName(code, letter) + "\n" +
+         std::string(countAndInterval) + "\n" + std::string(data);
+}
+
+std::string writingLine(std::string_view code, char letter) {
+  return "writing file " + traceName(code, letter) + "\n";
+}
+
+std::string warningLine(std::string_view code, char letter) {
+  return "warning: " + traceName(code, letter) +
+         " replaces the file of an earlier trace of the same name\n";
+}
+
+// The console echo of the listing's two header lines and the empty line after them.
+std::string listingHeaderEcho(std::string_view title, std::string_view line2) {
+  const std::string_view textB = line2.size() > 49 ? line2.substr(49, 36) : std::string_view();
+  return padded(title.substr(0, 72), 72) + "\n" + padded(line2.substr(0, 49), 49) + "\n" +
+         padded(textB, 36) + "\n\n";
+}
+
+std::string traceHeaderEcho(std::string_view headerLine) {
+  return padded(headerLine.substr(0, 72), 72) + "\n";
+}
+
+// One trace of a run, with its output worked out by hand.
+struct TraceExpectation {
+  std::string headerLine;          // the trace header line as the listing holds it
+  std::string code;                // e.g. "0123a045"
+  std::string countAndInterval;    // line 2 of its three files
+  std::array<std::string, 3> data; // the data lines of the e, n and z files
+  bool replacesEarlierTrace = false;
+};
+
+struct RunExpectation {
+  std::string console;
+  std::map<std::string, std::string> files;
+};
+
+// Console and files of a run that completes.
+RunExpectation completeRun(bool helpText, std::string_view title, std::string_view line2,
+                           std::string_view parParameterLine,
+                           const std::vector<TraceExpectation> &traces) {
+  RunExpectation expected;
+  expected.console = kConsoleStart + (helpText ? kHelpText : "") + listingHeaderEcho(title, line2);
+  std::array<std::string, 3> parContents;
+  parContents.fill(std::string(parParameterLine) + "\n");
+  for (const TraceExpectation &trace : traces) {
+    expected.console += traceHeaderEcho(trace.headerLine);
+    for (std::size_t c = 0; c < 3; ++c) {
+      expected.console += writingLine(trace.code, kLetters[c]);
+      if (trace.replacesEarlierTrace) {
+        expected.console += warningLine(trace.code, kLetters[c]);
+      }
+      expected.files[tracePath(trace.code, kLetters[c])] =
+          traceFile(trace.code, kLetters[c], trace.countAndInterval, trace.data[c]);
+      parContents[c] += traceName(trace.code, kLetters[c]) + "\n";
+    }
+  }
+  expected.console += kClosingText;
+  for (std::size_t c = 0; c < 3; ++c) {
+    expected.files[kParFiles[c]] = parContents[c] + kParTitles[c];
+  }
+  return expected;
+}
+
+void expectCompleteRun(const Workspace &workspace, const RunResult &run,
+                       const RunExpectation &expected) {
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.console, expected.console);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(workspace.producedFiles(), expected.files);
+}
+
+// What a stopped run must have left: the console up to and including its one
+// message line, trace files complete as far as they were closed, and, when the
+// plot-parameter files were created, each holding at least `parameterLine`
+// and nothing that was not written to it.
+struct StopExpectation {
+  std::string console;
+  std::map<std::string, std::string> traceFiles;
+  bool parFilesCreated = false;
+  std::string parameterLine;             // "" when the stop came before it was written
+  std::array<std::string, 3> parNames{}; // name lines written before the stop
+};
+
+void expectStoppedRun(const Workspace &workspace, const RunResult &run,
+                      const StopExpectation &expected) {
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.console, expected.console);
+  EXPECT_EQ(run.errors, "");
+  std::map<std::string, std::string> produced = workspace.producedFiles();
+  for (std::size_t c = 0; c < 3; ++c) {
+    const auto file = produced.find(kParFiles[c]);
+    if (!expected.parFilesCreated) {
+      EXPECT_EQ(file, produced.end()) << kParFiles[c] << " was created";
+      continue;
+    }
+    if (file == produced.end()) {
+      ADD_FAILURE() << kParFiles[c] << " is missing";
+      continue;
+    }
+    const std::string written =
+        expected.parameterLine.empty() ? "" : expected.parameterLine + "\n" + expected.parNames[c];
+    EXPECT_TRUE(written.starts_with(file->second))
+        << kParFiles[c] << " holds \"" << file->second << "\", written was \"" << written << "\"";
+    if (!expected.parameterLine.empty()) {
+      EXPECT_TRUE(file->second.starts_with(expected.parameterLine + "\n"))
+          << kParFiles[c] << " lacks its parameter line: \"" << file->second << "\"";
+    }
+    produced.erase(file);
+  }
+  EXPECT_EQ(produced, expected.traceFiles);
+}
+
+// A stop before the listing is opened: the console, and not a file written.
+StopExpectation stopBeforeAnyFile(std::string console) {
+  StopExpectation expected;
+  expected.console = std::move(console);
+  return expected;
+}
+
+// ---------------------------------------------------------------------------
+// The basic fixture: one trace of five samples at distance 25.0, azimuth 0.
+// East (col 2 + col 5): 1.5 2.0 2.5 3.5 4.0; north (col 1 + col 4): 0 3 0 5 -1;
+// vertical (col 3 + col 6): 4 2 0 1 1. Row 3 splits every sum differently
+// from row 2, and its columns 1 and 2 differ, so a row that is used without
+// being summed or rotated changes the result.
+
+const std::string kBasicTitle = "Two-layer crust over a half-space, explosive source at 8 km";
+const std::string kBasicLine2 = parameterLine("5", "1", "0.0", "2.0");
+const std::string kBasicHeader = traceHeaderLine("25.0", "0.0");
+const std::string kBasicParLine = "0,  1, 24.0, 15.0,  1,       5, 0.8";
+
+std::vector<std::string> basicListingLines() {
+  return {kBasicTitle,
+          kBasicLine2,
+          kBasicHeader,
+          sampleLine("0.0", {"0.5", "1.0", "3.0", "-0.5", "0.5", "1.0"}),
+          sampleLine("0.5", {"1.0", "2.0", "2.0", "2.0", "0.0", "0.0"}),
+          sampleLine("1.0", {"-2.0", "1.5", "0.5", "2.0", "1.0", "-0.5"}),
+          sampleLine("1.5", {"5.0", "3.5", "1.0", "0.0", "0.0", "0.0"}),
+          sampleLine("2.0", {"-1.25", "4.0", "0.75", "0.25", "0.0", "0.25"})};
+}
+
+TraceExpectation basicTrace(std::string_view keptCount, std::array<std::string, 3> data) {
+  return {kBasicHeader, "0250a000", countLine(keptCount, "0.500000"), std::move(data)};
+}
+
+// The basic fixture without trend removal and without a limit.
+RunExpectation basicRunWithoutOptions(bool helpText) {
+  return completeRun(helpText, kBasicTitle, kBasicLine2, kBasicParLine,
+                     {basicTrace("5", {"0.1500E+010.2000E+010.2500E+010.3500E+010.4000E+01\n",
+                                       "0.0000E+000.3000E+010.0000E+000.5000E+01-.1000E+01\n",
+                                       "0.4000E+010.2000E+010.0000E+000.1000E+010.1000E+01\n"})});
+}
+
+// ---------------------------------------------------------------------------
+// Complete runs
+
+TEST(ConversionRunE2E, WithoutParametersPrintsHelpAndWritesEveryFile) {
+  // Written out in full, character by character, for every accepted line end.
+  constexpr char kCountLine[] = "         5(5e10.4)              0.500000";
+  static_assert(sizeof(kCountLine) - 1 == 40);
+  const std::string console = "\n"
+                              ">>> Reformatting synthetic seismograms from ZOTREMA\n"
+                              "To remove a baseline trend before the first arrival,\n"
+                              "enter number of samples before arrival as a runstring\n"
+                              "parameter. A second runstring parameter, if present,\n"
+                              "limits the number of samples.\n"
+                              "\n" +
+                              kBasicTitle + std::string(72 - kBasicTitle.size(), ' ') + "\n" +
+                              "nsa=    5 nr=  1   t0=       0.0    tn=       2.0\n"
+                              "  vp 6.00 vs 3.46 rho 2.70          \n"
+                              "\n"
+                              "dis=      25.0 azi=   0.0  synthetic receiver" +
+                              std::string(27, ' ') +
+                              "\n"
+                              "writing file talvek\\r0250a000.e\n"
+                              "writing file talvek\\r0250a000.n\n"
+                              "writing file talvek\\r0250a000.z\n"
+                              "\n"
+                              "plot-parameter files for the E, N, Z components were written\n"
+                              "copy one of the files kalemote.par, kalemotn.par,\n"
+                              "kalemotz.par to kalemot.par, then type kalemot\n";
+  const std::map<std::string, std::string> files = {
+      {"kalemote.par", "0,  1, 24.0, 15.0,  1,       5, 0.8\n"
+                       "talvek\\r0250a000.e\n"
+                       "synthetic E seismograms from ZOTREMA\n"},
+      {"kalemotn.par", "0,  1, 24.0, 15.0,  1,       5, 0.8\n"
+                       "talvek\\r0250a000.n\n"
+                       "synthetic N seismograms from ZOTREMA\n"},
+      {"kalemotz.par", "0,  1, 24.0, 15.0,  1,       5, 0.8\n"
+                       "talvek\\r0250a000.z\n"
+                       "synthetic Z seismograms from ZOTREMA\n"},
+      {"talvek/r0250a000.e",
+       std::string("synthetic seismogram from zotrema talvek\\r0250a000.e\n") + kCountLine + "\n" +
+           "0.1500E+010.2000E+010.2500E+010.3500E+010.4000E+01\n"},
+      {"talvek/r0250a000.n",
+       std::string("synthetic seismogram from zotrema talvek\\r0250a000.n\n") + kCountLine + "\n" +
+           "0.0000E+000.3000E+010.0000E+000.5000E+01-.1000E+01\n"},
+      {"talvek/r0250a000.z",
+       std::string("synthetic seismogram from zotrema talvek\\r0250a000.z\n") + kCountLine + "\n" +
+           "0.4000E+010.2000E+010.0000E+000.1000E+010.1000E+01\n"},
+  };
+  ASSERT_EQ(kBasicLine2, "nsa=    5 nr=  1   t0=       0.0    tn=       2.0"
+                         "  vp 6.00 vs 3.46 rho 2.70");
+
+  struct LineEnds {
+    const char *name;
+    std::string listing;
+  };
+  std::string withoutLastNewline = joinLines(basicListingLines());
+  withoutLastNewline.pop_back();
+  const LineEnds cases[] = {{"newline", joinLines(basicListingLines())},
+                            {"carriage return and newline", joinLines(basicListingLines(), "\r\n")},
+                            {"no newline after the last line", withoutLastNewline}};
+  for (const LineEnds &lineEnds : cases) {
+    SCOPED_TRACE(lineEnds.name);
+    Workspace workspace;
+    workspace.writeListing(lineEnds.listing);
+    const RunResult run = workspace.run({});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.console, console);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(workspace.producedFiles(), files);
+  }
+}
+
+TEST(ConversionRunE2E, ParametersThatLeaveBothOptionsOffGiveTheUnchangedOutputWithoutHelp) {
+  // A baseline count of 3 or a limit of 2 would change every file (see the
+  // BaselineTrend group), so the cases that must not set them use those values.
+  const std::vector<std::vector<std::string>> cases = {
+      {"0"}, {"-4"},     {"0", "0"},        {"-3", "-1"},         {",3"},
+      {"/"}, {"0", "/"}, {"3", "2", "abc"}, {"3", "2", "1", "0"},
+  };
+  const RunExpectation expected = basicRunWithoutOptions(false);
+  for (const std::vector<std::string> &parameters : cases) {
+    SCOPED_TRACE(::testing::PrintToString(parameters));
+    Workspace workspace;
+    workspace.writeListing(joinLines(basicListingLines()));
+    expectCompleteRun(workspace, workspace.run(parameters), expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Trace file names
+
+TEST(TraceNamesE2E, DistanceOf1012Point3ReplacesTheFileOf12Point3AndWarns) {
+  // Azimuth 45: cosine and sine are both 0.70710677 to 32 bits, so east and
+  // north are certain to four digits: 1 -> 0.7071, 2 -> 1.414, 3 -> 2.121.
+  const std::string title = "Receivers at 12.3 and 1012.3 km";
+  const std::string line2 = parameterLine("2", "2", "0.0", "0.0100");
+  const std::string near = traceHeaderLine("12.3", "45.0");
+  const std::string far = traceHeaderLine("1012.3", "45.0");
+  const std::string listing = joinLines({
+      title, line2, near,
+      sampleLine("0.0", {"0.75", "0.0", "1.0", "0.25", "0.0", "0.5"}),       // h1 1, h2 0, z 1.5
+      sampleLine("0.01", {"1.5", "0.0", "-1.0", "0.5", "0.0", "0.0"}),       // h1 2, h2 0, z -1
+      far, sampleLine("0.0", {"0.0", "-1.5", "0.25", "0.0", "-0.5", "0.0"}), // h1 0, h2 -2, z 0.25
+      sampleLine("0.01", {"0.0", "-3.0", "0.0", "0.0", "0.0", "2.0"}),       // h1 0, h2 -3, z 2
+  });
+  const std::string counts = countLine("2", "0.010000");
+  RunExpectation expected =
+      completeRun(false, title, line2, "0,  2, 24.0, 15.0,  1,       2, 0.8",
+                  {{near,
+                    "0123a045",
+                    counts,
+                    {"0.7071E+000.1414E+01\n", "0.7071E+000.1414E+01\n", "0.1500E+01-.1000E+01\n"}},
+                   {far,
+                    "0123a045",
+                    counts,
+                    {"-.1414E+01-.2121E+01\n", "0.1414E+010.2121E+01\n", "0.2500E+000.2000E+01\n"},
+                    true}});
+  ASSERT_EQ(expected.files.size(), 6u); // three trace files, three plot-parameter files
+  Workspace workspace;
+  workspace.writeListing(listing);
+  expectCompleteRun(workspace, workspace.run({"0"}), expected);
+}
+
+TEST(TraceNamesE2E, AzimuthCodesOfNegativeFullCircleAndFractionalAzimuths) {
+  // Horizontal columns all zero, so east and north are zero at any azimuth.
+  const std::string title = "Azimuths -10, 360 and 359.6";
+  const std::string line2 = parameterLine("2", "3", "0.0", "0.5");
+  const std::array<std::string, 3> headers = {traceHeaderLine("100.0", "-10.0"),
+                                              traceHeaderLine("100.0", "360.0"),
+                                              traceHeaderLine("100.0", "359.6")};
+  const std::array<std::string, 3> codes = {"1000a990", "1000a360", "1000a359"};
+  const std::array<std::array<std::string_view, 2>, 3> verticals = {
+      {{"1.5", "2.0"}, {"2.5", "3.0"}, {"3.5", "-4.0"}}};
+  const std::array<std::string, 3> verticalData = {
+      "0.1500E+010.2000E+01\n", "0.2500E+010.3000E+01\n", "0.3500E+01-.4000E+01\n"};
+  std::vector<std::string> lines = {title, line2};
+  std::vector<TraceExpectation> traces;
+  for (std::size_t t = 0; t < 3; ++t) {
+    lines.push_back(headers[t]);
+    lines.push_back(sampleLine("0.0", {"0.0", "0.0", verticals[t][0], "0.0", "0.0", "0.0"}));
+    lines.push_back(sampleLine("0.5", {"0.0", "0.0", "0.0", "0.0", "0.0", verticals[t][1]}));
+    traces.push_back({headers[t],
+                      codes[t],
+                      countLine("2", "0.500000"),
+                      {"0.0000E+000.0000E+00\n", "0.0000E+000.0000E+00\n", verticalData[t]}});
+  }
+  Workspace workspace;
+  workspace.writeListing(joinLines(lines));
+  expectCompleteRun(
+      workspace, workspace.run({"0"}),
+      completeRun(false, title, line2, "0,  3, 24.0, 15.0,  1,       2, 0.8", traces));
+}
+
+TEST(TraceNamesE2E, DistancesOf8000AndMoreGiveAsterisks) {
+  // 7999.9 still fits (code 99999); 8000.0 needs six digits; 1.0E+30 is far
+  // beyond the 32-bit range. Horizontals are zero, so azimuth 45 is exact.
+  const std::string title = "Distances at the limit of the name";
+  const std::string line2 = parameterLine("2", "3", "0.0", "1.0");
+  const std::array<std::string, 3> headers = {traceHeaderLine("7999.9", "10.0"),
+                                              traceHeaderLine("8000.0", "45.0"),
+                                              traceHeaderLine("1.0E+30", "0.0")};
+  const std::array<std::string, 3> codes = {"9999a010", "****a045", "****a000"};
+  const std::array<std::array<std::string_view, 2>, 3> verticals = {
+      {{"1.0", "2.0"}, {"-1.0", "-2.0"}, {"0.5", "0.25"}}};
+  const std::array<std::string, 3> verticalData = {
+      "0.1000E+010.2000E+01\n", "-.1000E+01-.2000E+01\n", "0.5000E+000.2500E+00\n"};
+  std::vector<std::string> lines = {title, line2};
+  std::vector<TraceExpectation> traces;
+  for (std::size_t t = 0; t < 3; ++t) {
+    lines.push_back(headers[t]);
+    lines.push_back(sampleLine("0.0", {"0.0", "0.0", verticals[t][0], "0.0", "0.0", "0.0"}));
+    lines.push_back(sampleLine("1.0", {"0.0", "0.0", verticals[t][1], "0.0", "0.0", "0.0"}));
+    traces.push_back({headers[t],
+                      codes[t],
+                      countLine("2", "1.000000"),
+                      {"0.0000E+000.0000E+00\n", "0.0000E+000.0000E+00\n", verticalData[t]}});
+  }
+  RunExpectation expected =
+      completeRun(false, title, line2, "0,  3, 24.0, 15.0,  1,       2, 0.8", traces);
+  ASSERT_EQ(expected.files.count("talvek/r****a045.e"), 1u);
+  ASSERT_NE(expected.console.find("writing file talvek\\r****a045.e\n"), std::string::npos);
+  Workspace workspace;
+  workspace.writeListing(joinLines(lines));
+  expectCompleteRun(workspace, workspace.run({"0"}), expected);
+}
+
+// ---------------------------------------------------------------------------
+// Listing header and line reading
+
+TEST(ListingHeaderE2E, EchoesTitleAndParameterTextsAtTheirWidths) {
+  const std::string title72 = padded("A title that fills all seventy-two columns", 72);
+  struct Case {
+    const char *name;
+    std::string title;
+    std::string line2;
+    std::string echo; // the three echo lines
+  };
+  const std::string textA = "nsa=    5 nr=  0   t0=       0.0    tn=       2.0";
+  const Case cases[] = {
+      {"80-character title", title72 + "IGNORED!", parameterLine("5", "0", "0.0", "2.0"),
+       title72 + "\n" + textA + "\n" + "  vp 6.00 vs 3.46 rho 2.70" + std::string(10, ' ') + "\n"},
+      {"10-character title", "Short name", parameterLine("5", "0", "0.0", "2.0"),
+       "Short name" + std::string(62, ' ') + "\n" + textA + "\n" + "  vp 6.00 vs 3.46 rho 2.70" +
+           std::string(10, ' ') + "\n"},
+      {"text B beyond column 85", "Short name",
+       parameterLine("5", "0", "0.0", "2.0", "0123456789abcdefghijklmnopqrstuvwxyzEXTRA"),
+       "Short name" + std::string(62, ' ') + "\n" + textA + "\n" +
+           "0123456789abcdefghijklmnopqrstuvwxyz\n"},
+      {"no text B", "Short name", textA,
+       "Short name" + std::string(62, ' ') + "\n" + textA + "\n" + std::string(36, ' ') + "\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace workspace;
+    workspace.writeListing(joinLines({c.title, c.line2}));
+    const RunResult run = workspace.run({"0"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.console, kConsoleStart + c.echo + "\n" + kClosingText);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(
+        workspace.producedFiles(),
+        completeRun(false, c.title, c.line2, "0,  0, 24.0, 15.0,  1,       5, 0.8", {}).files);
+  }
+}
+
+TEST(ListingHeaderE2E, TraceCountOfZeroOrBelowReadsNoTrace) {
+  struct Case {
+    const char *traceCount;
+    const char *parLine;
+  };
+  const Case cases[] = {{"0", "0,  0, 24.0, 15.0,  1,       5, 0.8"},
+                        {"-1", "0, -1, 24.0, 15.0,  1,       5, 0.8"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.traceCount);
+    const std::string title = "No receivers";
+    const std::string line2 = parameterLine("5", c.traceCount, "0.0", "2.0");
+    Workspace workspace;
+    // What follows the last trace is never read, however malformed.
+    workspace.writeListing(joinLines({title, line2, "dis=  not a number", "garbage"}));
+    expectCompleteRun(workspace, workspace.run({}), completeRun(true, title, line2, c.parLine, {}));
+  }
+}
+
+TEST(ListingHeaderE2E, ShortLinesReadAsPaddedWithBlanks) {
+  // The parameter line ends after the start time: the end time reads 0, so
+  // the interval is (0 - -1) / 2. The trace header ends after the distance:
+  // azimuth 0. The last sample line ends after column 4: column 5 and 6 read 0.
+  const std::string title = "Short lines";
+  const std::string line2 = "nsa=    3 nr=  1   t0=   -1.0000";
+  const std::string header = "dis=      60.0";
+  const std::string listing = joinLines({
+      title,
+      line2,
+      header,
+      sampleLine("-1.0", {"0.5", "0.0", "0.0", "0.0", "0.0", "2.0"}),
+      sampleLine("-0.5", {"1.0", "-0.5", "0.0", "0.0", "0.0", "2.0"}),
+      sampleLine("0.0", {"1.25", "0.0", "2.0", "0.25", "9.0", "9.0"}).substr(0, 53),
+  });
+  ASSERT_EQ(line2.size(), 32u);
+  Workspace workspace;
+  workspace.writeListing(listing);
+  expectCompleteRun(
+      workspace, workspace.run({"0"}),
+      completeRun(false, title, line2, "0,  1, 24.0, 15.0,  1,       3, 0.8",
+                  {{header,
+                    "0600a000",
+                    countLine("3", "0.500000"),
+                    {"0.0000E+00-.5000E+000.0000E+00\n", "0.5000E+000.1000E+010.1500E+01\n",
+                     "0.2000E+010.2000E+010.2000E+01\n"}}}));
+}
+
+TEST(ListingHeaderE2E, FieldsWithoutPointHaveImpliedDecimals) {
+  // Distance digits 123 read 0.0123: code 20000. Azimuth digits 4500 read 45.00.
+  // Time fields 0 and 200 read 0 and 0.02: interval 0.01. Amplitude fields
+  // "10000" and "12500" read 1.0 and 1.25; exponent forms and a blank field too.
+  const std::string title = "Implied decimals";
+  const std::string line2 = parameterLine("3", "1", "0", "200");
+  const std::string header = traceHeaderLine("123", "4500");
+  const std::string listing = joinLines({
+      title, line2, header, sampleLine("0", {"10000", "0", "12500", "0", "0", ""}), // h1 1, z 1.25
+      sampleLine("100", {"2.0", "0.0", "0.5E+00", "0", "0", "-2.0D0"}),             // h1 2, z -1.5
+      sampleLine("200", {"0.3E+1", "0", "5.0-1", "0", "0", "+0.25"}),               // h1 3, z 0.75
+  });
+  Workspace workspace;
+  workspace.writeListing(listing);
+  expectCompleteRun(
+      workspace, workspace.run({"0"}),
+      completeRun(false, title, line2, "0,  1, 24.0, 15.0,  1,       3, 0.8",
+                  {{header,
+                    "0000a045",
+                    countLine("3", "0.010000"),
+                    {"0.7071E+000.1414E+010.2121E+01\n", "0.7071E+000.1414E+010.2121E+01\n",
+                     "0.1250E+01-.1500E+010.7500E+00\n"}}}));
+}
+
+// ---------------------------------------------------------------------------
+// Trace files
+
+TEST(TraceFilesE2E, SevenSamplesFillTwoDataLines) {
+  // Sample j: column 1 = -j/2 (north), column 2 = j (east), column 3 = j/8.
+  const std::string title = "Seven samples";
+  const std::string line2 = parameterLine("7", "1", "0.0", "0.3");
+  const std::string header = traceHeaderLine("5.0", "0.0");
+  std::vector<std::string> lines = {title, line2, header};
+  for (int j = 1; j <= 7; ++j) {
+    lines.push_back(
+        sampleLine(decimalText(0.05 * (j - 1)), {decimalText(-0.5 * j), decimalText(j),
+                                                 decimalText(0.125 * j), "0.0", "0.0", "0.0"}));
+  }
+  Workspace workspace;
+  workspace.writeListing(joinLines(lines));
+  expectCompleteRun(workspace, workspace.run({"0"}),
+                    completeRun(false, title, line2, "0,  1, 24.0, 15.0,  1,       7, 0.8",
+                                {{header,
+                                  "0050a000",
+                                  countLine("7", "0.050000"),
+                                  {"0.1000E+010.2000E+010.3000E+010.4000E+010.5000E+01\n"
+                                   "0.6000E+010.7000E+01\n",
+                                   "-.5000E+00-.1000E+01-.1500E+01-.2000E+01-.2500E+01\n"
+                                   "-.3000E+01-.3500E+01\n",
+                                   "0.1250E+000.2500E+000.3750E+000.5000E+000.6250E+00\n"
+                                   "0.7500E+000.8750E+00\n"}}}));
+}
+
+TEST(TraceFilesE2E, SamplesPerTraceOfZeroOrBelowWriteEmptyTraces) {
+  // No sample line is read: the second trace header follows the first. The
+  // interval divides by (count - 1): 2.5 / -1 and 10.0 / -4 are both -2.5.
+  struct Case {
+    const char *samples;
+    const char *endTime;
+    const char *parLine;
+  };
+  const Case cases[] = {{"0", "2.5", "0,  2, 24.0, 15.0,  1,       0, 0.8"},
+                        {"-3", "10.0", "0,  2, 24.0, 15.0,  1,      -3, 0.8"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.samples);
+    const std::string title = "No samples";
+    const std::string line2 = parameterLine(c.samples, "2", "0.0", c.endTime);
+    const std::string first = traceHeaderLine("10.0", "0.0");
+    const std::string second = traceHeaderLine("20.0", "0.0");
+    Workspace workspace;
+    workspace.writeListing(joinLines({title, line2, first, second}));
+    const std::string counts = countLine(c.samples, "-2.500000");
+    expectCompleteRun(workspace, workspace.run({"0", "5"}),
+                      completeRun(false, title, line2, c.parLine,
+                                  {{first, "0100a000", counts, {"\n", "\n", "\n"}},
+                                   {second, "0200a000", counts, {"\n", "\n", "\n"}}}));
+  }
+}
+
+TEST(TraceFilesE2E, OneSamplePerTraceGivesAnUnboundedInterval) {
+  struct Case {
+    const char *startTime;
+    const char *endTime;
+    const char *interval; // (end - start) / 0
+  };
+  const Case cases[] = {
+      {"1.0", "2.0", "  Infinity"}, {"1.0", "1.0", "       NaN"}, {"2.0", "1.0", " -Infinity"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.interval);
+    const std::string title = "One sample";
+    const std::string line2 = parameterLine("1", "1", c.startTime, c.endTime);
+    const std::string header = traceHeaderLine("15.0", "0.0");
+    Workspace workspace;
+    workspace.writeListing(joinLines(
+        {title, line2, header, sampleLine("1.0", {"0.5", "-0.25", "1.0", "0.0", "0.0", "0.0"})}));
+    expectCompleteRun(workspace, workspace.run({"0"}),
+                      completeRun(false, title, line2, "0,  1, 24.0, 15.0,  1,       1, 0.8",
+                                  {{header,
+                                    "0150a000",
+                                    countLine("1", c.interval),
+                                    {"-.2500E+00\n", "0.5000E+00\n", "0.1000E+01\n"}}}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sample limit
+
+TEST(SampleLimitE2E, LimitOfThreeOnTenSamplesStillReadsEverySampleLine) {
+  // Trace 1, sample j: north j, east -j, vertical j/2. Trace 2: north 10 + j
+  // + 0.25, east 0.5, vertical -j. The plot-parameter line keeps the 10.
+  const std::string title = "Limited to three samples";
+  const std::string line2 = parameterLine("10", "2", "0.0", "4.5");
+  const std::string first = traceHeaderLine("30.0", "0.0");
+  const std::string second = traceHeaderLine("40.0", "0.0");
+  std::vector<std::string> lines = {title, line2, first};
+  for (int j = 1; j <= 10; ++j) {
+    lines.push_back(
+        sampleLine(decimalText(0.5 * (j - 1)),
+                   {decimalText(j), decimalText(-j), decimalText(0.5 * j), "0.0", "0.0", "0.0"}));
+  }
+  lines.push_back(second);
+  for (int j = 1; j <= 10; ++j) {
+    lines.push_back(
+        sampleLine(decimalText(0.5 * (j - 1)),
+                   {decimalText(10 + j), "0.0", decimalText(-j), "0.25", "0.5", "0.0"}));
+  }
+  const std::string counts = countLine("3", "0.500000");
+  Workspace workspace;
+  workspace.writeListing(joinLines(lines));
+  expectCompleteRun(
+      workspace, workspace.run({"0", "3"}),
+      completeRun(false, title, line2, "0,  2, 24.0, 15.0,  1,      10, 0.8",
+                  {{first,
+                    "0300a000",
+                    counts,
+                    {"-.1000E+01-.2000E+01-.3000E+01\n", "0.1000E+010.2000E+010.3000E+01\n",
+                     "0.5000E+000.1000E+010.1500E+01\n"}},
+                   {second,
+                    "0400a000",
+                    counts,
+                    {"0.5000E+000.5000E+000.5000E+00\n", "0.1125E+020.1225E+020.1325E+02\n",
+                     "-.1000E+01-.2000E+01-.3000E+01\n"}}}));
+}
+
+// e10.4 of a whole number of at most four digits, which it shows without rounding.
+std::string wholeNumberE104(int value) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  return (value < 0 ? "-." : "0.") + (digits + "0000").substr(0, 4) + "E+0" +
+         std::to_string(digits.size());
+}
+
+TEST(SampleLimitE2E, LimitOf100On2048Samples) {
+  // Sample j: north j, east -j (column 5), vertical 2j (columns 3 and 6).
+  ASSERT_EQ(wholeNumberE104(-7), "-.7000E+01");
+  ASSERT_EQ(wholeNumberE104(100), "0.1000E+03");
+  ASSERT_EQ(wholeNumberE104(25), "0.2500E+02");
+  const std::string title = "2048 samples, limited to 100";
+  const std::string line2 = parameterLine("2048", "1", "0.0", "1023.5");
+  const std::string header = traceHeaderLine("50.0", "0.0");
+  std::vector<std::string> lines = {title, line2, header};
+  for (int j = 1; j <= 2048; ++j) {
+    const std::string value = decimalText(j);
+    lines.push_back(sampleLine(decimalText(0.5 * (j - 1), 2),
+                               {value, "0.0", value, "0.0", decimalText(-j), value}));
+  }
+  std::array<std::string, 3> data;
+  const std::array<int, 3> factors = {-1, 1, 2};
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (int j = 1; j <= 100; ++j) {
+      data[c] += wholeNumberE104(factors[c] * j) + (j % 5 == 0 ? "\n" : "");
+    }
+  }
+  const std::string counts = "       100(5e10.4)              0.500000";
+  ASSERT_EQ(counts, countLine("100", "0.500000"));
+  RunExpectation expected = completeRun(false, title, line2, "0,  1, 24.0, 15.0,  1,    2048, 0.8",
+                                        {{header, "0500a000", counts, data}});
+  const std::string &east = expected.files["talvek/r0500a000.e"];
+  ASSERT_EQ(std::count(east.begin(), east.end(), '\n'), 22);
+  Workspace workspace;
+  workspace.writeListing(joinLines(lines));
+  expectCompleteRun(workspace, workspace.run({"0", "100"}), expected);
+}
+
+// ---------------------------------------------------------------------------
+// Baseline trend removal, on the basic fixture with a fit over 3 samples:
+// s1 = 6, s2 = 14, d = 6, all exact.
+//   east 1.5 2 2.5 | 3.5 4:  a = 1, b = 0.5  -> 0 0 0 0.5 0.5
+//   north 0 3 0 | 5 -1:      a = 1, b = 0    -> -1 2 -1 4 -2
+//   vertical 4 2 0 | 1 1:    a = 6, b = -2   -> 0 0 0 3 5
+
+TEST(BaselineTrendE2E, FitOverThreeSamplesRemovesTheLineFromTheWholeTrace) {
+  const RunExpectation expected =
+      completeRun(false, kBasicTitle, kBasicLine2, kBasicParLine,
+                  {basicTrace("5", {"0.0000E+000.0000E+000.0000E+000.5000E+000.5000E+00\n",
+                                    "-.1000E+010.2000E+01-.1000E+010.4000E+01-.2000E+01\n",
+                                    "0.0000E+000.0000E+000.0000E+000.3000E+010.5000E+01\n"})});
+  // A limit of 0 or at least the sample count leaves all five samples.
+  const std::vector<std::vector<std::string>> cases = {{"3"}, {"3", "0"}, {"3", "5"}, {"3,x", "9"}};
+  for (const std::vector<std::string> &parameters : cases) {
+    SCOPED_TRACE(::testing::PrintToString(parameters));
+    Workspace workspace;
+    workspace.writeListing(joinLines(basicListingLines()));
+    expectCompleteRun(workspace, workspace.run(parameters), expected);
+  }
+}
+
+TEST(BaselineTrendE2E, LimitBelowTheBaselineCountKeepsTheFitOfTheFullTrace) {
+  const RunExpectation expected =
+      completeRun(false, kBasicTitle, kBasicLine2, kBasicParLine,
+                  {basicTrace("2", {"0.0000E+000.0000E+00\n", "-.1000E+010.2000E+01\n",
+                                    "0.0000E+000.0000E+00\n"})});
+  Workspace unlimited;
+  unlimited.writeListing(joinLines(basicListingLines()));
+  ASSERT_EQ(unlimited.run({"3"}).exitStatus, 0);
+  const std::map<std::string, std::string> unlimitedFiles = unlimited.producedFiles();
+
+  const std::vector<std::vector<std::string>> cases = {{"3", "2"}, {" 3 ", "2,7"}};
+  for (const std::vector<std::string> &parameters : cases) {
+    SCOPED_TRACE(::testing::PrintToString(parameters));
+    Workspace workspace;
+    workspace.writeListing(joinLines(basicListingLines()));
+    expectCompleteRun(workspace, workspace.run(parameters), expected);
+    // The two written samples are the first two of the same run without a limit.
+    for (char letter : kLetters) {
+      const std::string path = tracePath("0250a000", letter);
+      const auto limitedFile = workspace.producedFiles()[path];
+      const auto unlimitedFile = unlimitedFiles.find(path);
+      ASSERT_NE(unlimitedFile, unlimitedFiles.end()) << path;
+      const std::size_t limitedData = limitedFile.rfind('\n', limitedFile.size() - 2) + 1;
+      const std::size_t unlimitedData =
+          unlimitedFile->second.rfind('\n', unlimitedFile->second.size() - 2) + 1;
+      EXPECT_EQ(limitedFile.substr(limitedData, 20),
+                unlimitedFile->second.substr(unlimitedData, 20))
+          << path;
+    }
+  }
+}
+
+TEST(BaselineTrendE2E, CountOfOneStopsBeforeTheListingIsOpened) {
+  for (const std::vector<std::string> &parameters :
+       std::vector<std::vector<std::string>>{{"1"}, {"1", "4"}}) {
+    SCOPED_TRACE(::testing::PrintToString(parameters));
+    Workspace workspace;
+    workspace.writeListing(joinLines(basicListingLines()));
+    expectStoppedRun(
+        workspace, workspace.run(parameters),
+        stopBeforeAnyFile(kConsoleStart +
+                          "baseline count 1: a baseline line needs at least two samples\n"));
+  }
+}
+
+TEST(BaselineTrendE2E, CountBeyondTheTraceStopsBeforeItsFirstFile) {
+  struct Case {
+    std::vector<std::string> parameters;
+    const char *message;
+  };
+  const Case cases[] = {
+      {{"6"}, "baseline count 6 exceeds the 5 samples per trace of the listing"},
+      {{"6", "2"}, "baseline count 6 exceeds the 5 samples per trace of the listing"},
+      {{"16500"}, "baseline count 16500 exceeds the 5 samples per trace of the listing"},
+      {{"16501"}, "baseline count 16501 exceeds the capacity of 16500 samples"},
+      {{"2147483647", "3"}, "baseline count 2147483647 exceeds the capacity of 16500 samples"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    Workspace workspace;
+    workspace.writeListing(joinLines(basicListingLines()));
+    StopExpectation expected;
+    expected.console = kConsoleStart + listingHeaderEcho(kBasicTitle, kBasicLine2) +
+                       traceHeaderEcho(kBasicHeader) + c.message + "\n";
+    expected.parFilesCreated = true;
+    expected.parameterLine = kBasicParLine;
+    expectStoppedRun(workspace, workspace.run(c.parameters), expected);
+  }
+  // A baseline count equal to the samples per trace is accepted.
+  Workspace workspace;
+  workspace.writeListing(joinLines(basicListingLines()));
+  const RunResult run = workspace.run({"5"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(run.console.ends_with(writingLine("0250a000", 'z') + kClosingText)) << run.console;
+  EXPECT_EQ(workspace.producedFiles().size(), 6u);
+}
+
+// ---------------------------------------------------------------------------
+// Stops
+
+// The basic fixture up to the trace header echo, as far as the console goes.
+std::string basicConsoleThroughTraceHeader() {
+  return kConsoleStart + listingHeaderEcho(kBasicTitle, kBasicLine2) +
+         traceHeaderEcho(kBasicHeader);
+}
+
+TEST(StopsE2E, UnreadableFieldNamesLineColumnsAndText) {
+  struct Case {
+    std::size_t line; // 1-based line of the basic fixture that is replaced
+    std::string replacement;
+    std::string message;
+  };
+  const Case cases[] = {
+      {2, parameterLine("12x45", "1", "0.0", "2.0"),
+       "zotrema.sig line 2, columns 5-9: \"12x45\" is not an integer"},
+      {2, parameterLine("5", "1", "0.0", "2.0.0E+000"),
+       "zotrema.sig line 2, columns 40-49: \"2.0.0E+000\" is not a number"},
+      {3, traceHeaderLine("25.0.00000", "0.0"),
+       "zotrema.sig line 3, columns 5-14: \"25.0.00000\" is not a number"},
+      {5, sampleLine("0.5", {"1.0", "2.0", "0.12x4E+01", "2.0", "0.0", "0.0"}),
+       "zotrema.sig line 5, columns 33-42: \"0.12x4E+01\" is not a number"},
+      {8, sampleLine("2.00q000", {"-1.25", "4.0", "0.75", "0.25", "0.0", "0.25"}),
+       "zotrema.sig line 8, columns 2-9: \"2.00q000\" is not a number"},
+      {8, sampleLine("2.0", {"-1.25", "4.0", "0.75", "0.25", "0.0", "0.25E+01E1"}),
+       "zotrema.sig line 8, columns 66-75: \"0.25E+01E1\" is not a number"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> lines = basicListingLines();
+    lines[c.line - 1] = c.replacement;
+    Workspace workspace;
+    workspace.writeListing(joinLines(lines));
+    StopExpectation expected;
+    expected.parFilesCreated = true;
+    if (c.line == 2) {
+      // The parameter line is echoed before its values are read.
+      expected.console = kConsoleStart + listingHeaderEcho(kBasicTitle, c.replacement);
+    } else {
+      expected.console =
+          kConsoleStart + listingHeaderEcho(kBasicTitle, kBasicLine2) + traceHeaderEcho(lines[2]);
+      expected.parameterLine = kBasicParLine;
+    }
+    expected.console += c.message + "\n";
+    expectStoppedRun(workspace, workspace.run({"0"}), expected);
+  }
+}
+
+TEST(StopsE2E, ListingEndingEarlyNamesTheMissingLine) {
+  const std::vector<std::string> basic = basicListingLines();
+  struct Case {
+    std::size_t linesKept;
+    std::string consoleBefore;
+    const char *message;
+    bool parameterLineWritten;
+  };
+  const Case cases[] = {
+      {0, kConsoleStart, "zotrema.sig line 1: the listing ends early, expected the title line",
+       false},
+      {1, kConsoleStart + padded(kBasicTitle, 72) + "\n",
+       "zotrema.sig line 2: the listing ends early, expected the parameter line", false},
+      {2, kConsoleStart + listingHeaderEcho(kBasicTitle, kBasicLine2),
+       "zotrema.sig line 3: the listing ends early, expected the header line of trace 1", true},
+      {6, basicConsoleThroughTraceHeader(),
+       "zotrema.sig line 7: the listing ends early, expected sample line 4 of trace 1", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    Workspace workspace;
+    workspace.writeListing(
+        joinLines(std::vector<std::string>(basic.begin(), basic.begin() + c.linesKept)));
+    StopExpectation expected;
+    expected.console = c.consoleBefore + c.message + "\n";
+    expected.parFilesCreated = true;
+    expected.parameterLine = c.parameterLineWritten ? kBasicParLine : "";
+    expectStoppedRun(workspace, workspace.run({"0"}), expected);
+  }
+}
+
+TEST(StopsE2E, ListingEndingBeforeTheSecondTraceKeepsTheFirstTracesFiles) {
+  // The basic fixture announcing two traces: the first is written in full.
+  std::vector<std::string> lines = basicListingLines();
+  lines[1] = parameterLine("5", "2", "0.0", "2.0");
+  const RunExpectation first =
+      completeRun(false, kBasicTitle, lines[1], "0,  2, 24.0, 15.0,  1,       5, 0.8",
+                  {basicTrace("5", {"0.1500E+010.2000E+010.2500E+010.3500E+010.4000E+01\n",
+                                    "0.0000E+000.3000E+010.0000E+000.5000E+01-.1000E+01\n",
+                                    "0.4000E+010.2000E+010.0000E+000.1000E+010.1000E+01\n"})});
+  StopExpectation expected;
+  expected.console =
+      first.console.substr(0, first.console.size() - kClosingText.size()) +
+      "zotrema.sig line 9: the listing ends early, expected the header line of trace 2\n";
+  for (char letter : kLetters) {
+    expected.traceFiles[tracePath("0250a000", letter)] =
+        first.files.at(tracePath("0250a000", letter));
+  }
+  expected.parFilesCreated = true;
+  expected.parameterLine = "0,  2, 24.0, 15.0,  1,       5, 0.8";
+  for (std::size_t c = 0; c < 3; ++c) {
+    expected.parNames[c] = traceName("0250a000", kLetters[c]) + "\n";
+  }
+  Workspace workspace;
+  workspace.writeListing(joinLines(lines));
+  expectStoppedRun(workspace, workspace.run({"0"}), expected);
+}
+
+TEST(StopsE2E, MissingListingCreatesNoPlotParameterFile) {
+  Workspace workspace;
+  expectStoppedRun(workspace, workspace.run({}),
+                   stopBeforeAnyFile(kConsoleStart + kHelpText +
+                                     "zotrema.sig: cannot open: No such file or directory\n"));
+}
+
+TEST(StopsE2E, MissingTraceDirectoryStopsBeforeTheWritingLine) {
+  Workspace workspace;
+  workspace.writeListing(joinLines(basicListingLines()));
+  workspace.removeTraceDirectory();
+  StopExpectation expected;
+  expected.console = basicConsoleThroughTraceHeader() +
+                     "talvek/r0250a000.e: cannot create: No such file or directory\n";
+  expected.parFilesCreated = true;
+  expected.parameterLine = kBasicParLine;
+  expectStoppedRun(workspace, workspace.run({"0"}), expected);
+}
+
+TEST(StopsE2E, RunstringParameterThatIsNotAnIntegerOrBlank) {
+  struct Case {
+    std::vector<std::string> parameters;
+    const char *message;
+  };
+  const Case cases[] = {
+      {{"x5"}, "runstring parameter 1: \"x5\" is not an integer"},
+      {{"12abc,4"}, "runstring parameter 1: \"12abc\" is not an integer"},
+      {{"3", "1.5"}, "runstring parameter 2: \"1.5\" is not an integer"},
+      {{"99999999999"},
+       "runstring parameter 1: \"99999999999\" is out of the 32-bit integer range"},
+      {{""}, "runstring parameter 1 is blank"},
+      {{"   "}, "runstring parameter 1 is blank"},
+      {{"2", ""}, "runstring parameter 2 is blank"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    Workspace workspace;
+    workspace.writeListing(joinLines(basicListingLines()));
+    expectStoppedRun(workspace, workspace.run(c.parameters),
+                     stopBeforeAnyFile(kConsoleStart + c.message + "\n"));
+  }
+}
+
+TEST(StopsE2E, TraceBeyondCapacityStopsAtIts16501stSampleLine) {
+  // Header lines 1-2, trace header line 3, sample j on line 3 + j.
+  const std::string title = "More samples than the converter holds";
+  const std::string line2 = parameterLine("16501", "1", "0.0", "165.0");
+  const std::string header = traceHeaderLine("25.0", "0.0");
+  std::string listing = joinLines({title, line2, header});
+  const std::string sample = sampleLine("0.0", {"0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}) + "\n";
+  for (int j = 1; j <= 16501; ++j) {
+    listing += sample;
+  }
+  Workspace workspace;
+  workspace.writeListing(listing);
+  StopExpectation expected;
+  expected.console = kConsoleStart + listingHeaderEcho(title, line2) + traceHeaderEcho(header) +
+                     "zotrema.sig line 16504: trace 1 has more than 16500 samples\n";
+  expected.parFilesCreated = true;
+  expected.parameterLine = "0,  1, 24.0, 15.0,  1,   16501, 0.8";
+  expectStoppedRun(workspace, workspace.run({"0"}), expected);
+}
+
+} // namespace
+} // namespace zk

@@ -1,0 +1,83 @@
+#include "format/decimal_scan.h"
+#include "format/decimal_to_float.h"
+#include "format/short_decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace zk {
+namespace {
+
+float generalRead(std::string_view field, int decimals) {
+  return decimalToFloat(scanRealField(field, decimals));
+}
+
+std::uint32_t bits(float value) {
+  return std::bit_cast<std::uint32_t>(value);
+}
+
+TEST(ShortDecimal, ReadsTheListingsShapesLikeTheGeneralPath) {
+  struct Case {
+    const char *field;
+    int decimals;
+    float expected;
+  };
+  const Case cases[] = {
+      {"0.1234E+02", 4, 12.34f},      {"-.1234E+02", 4, -12.34f}, {"0.0000E+00", 4, 0.0f},
+      {"  0.0100", 4, 0.01f},         {"    123", 4, 0.0123f},    {"  45.00", 2, 45.0f},
+      {"1234E-02", 4, 1.234e-3f},     {"0.5D+01", 4, 5.0f},       {"0.5-01", 4, 0.05f},
+      {"-.9999E-06", 4, -0.9999e-6f},
+  };
+  for (const Case &c : cases) {
+    float value = 0.0f;
+    ASSERT_TRUE(readShortDecimal(c.field, c.decimals, value)) << c.field;
+    EXPECT_EQ(bits(value), bits(c.expected)) << c.field;
+    EXPECT_EQ(bits(value), bits(generalRead(c.field, c.decimals))) << c.field;
+  }
+  float negativeZero = 1.0f;
+  ASSERT_TRUE(readShortDecimal("-.0000E+00", 4, negativeZero));
+  EXPECT_EQ(bits(negativeZero), bits(-0.0f));
+}
+
+TEST(ShortDecimal, LeavesEverythingElseToTheGeneralPath) {
+  for (const char *field :
+       {"", "    ", "1 2", "0.12 E+01", "1.2.3", "1E", "1E+", "+", "-.", ".", "123456789",
+        "0.16777217E+08", "1E+1234", "0.1E+12", "0.1E-10", "12x4", "1.0 ", "Inf", "\t1"}) {
+    float value = 0.0f;
+    EXPECT_FALSE(readShortDecimal(field, 4, value)) << '"' << field << '"';
+  }
+}
+
+// Every field the fast path accepts must give the general path's bits.
+TEST(ShortDecimal, AgreesWithTheGeneralPathOnRandomFields) {
+  std::mt19937_64 random(20261221);
+  char field[32];
+  int accepted = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const auto mantissa = static_cast<unsigned>(random() % 100000000);
+    const int exponent = static_cast<int>(random() % 41) - 20;
+    const int shape = static_cast<int>(random() % 3);
+    const char *sign = random() % 2 ? "-" : "";
+    if (shape == 0)
+      std::snprintf(field, sizeof field, "%s0.%08uE%+03d", sign, mantissa, exponent);
+    else if (shape == 1)
+      std::snprintf(field, sizeof field, "%s%u", sign, mantissa % 100000);
+    else
+      std::snprintf(field, sizeof field, "%s%u.%03uD%d", sign, mantissa % 1000, mantissa % 997,
+                    exponent);
+    float value = 0.0f;
+    if (!readShortDecimal(field, 4, value))
+      continue;
+    ++accepted;
+    ASSERT_EQ(bits(value), bits(generalRead(field, 4))) << field;
+  }
+  EXPECT_GT(accepted, 100000); // the sweep exercises the fast path, not only its refusals
+}
+
+} // namespace
+} // namespace zk
