@@ -88,19 +88,19 @@ bool writeComponent(RunStorage &run, const RunOptions &options, const TraceCodes
       return false;
     removeBaselineTrend(run.work, options.baselineCount, kept);
   }
-  const TraceFileName name = makeTraceFileName(run.traceLayouts, codes.distance, codes.azimuth,
-                                               kComponentLetters[c]);
+  const TraceFileName name =
+      makeTraceFileName(run.traceLayouts, codes.distance, codes.azimuth, kComponentLetters[c]);
   if (!writeTraceFile(run.traceLayouts, name, kept, run.header.samplingInterval, run.work, console,
                       run.traceFileBuffer, failure))
     return false;
   if (wasWrittenBefore(run.written, name))
-    writeLine(console,
-              {"warning: ", nameText(name), " replaces the file of an earlier trace of the same name"});
+    writeLine(console, {"warning: ", nameText(name),
+                        " replaces the file of an earlier trace of the same name"});
   return appendTraceName(run.plotFiles, c, name, failure);
 }
 
-bool convertTrace(RunStorage &run, const RunOptions &options, std::int32_t trace,
-                  TextSink &console, std::string &failure) {
+bool convertTrace(RunStorage &run, const RunOptions &options, std::int32_t trace, TextSink &console,
+                  std::string &failure) {
   if (!readTraceHeader(run.listing, run.listingLayouts, trace, console, run.trace, failure))
     return false;
   const TraceCodes codes{distanceCode(run.trace.distance), azimuthCode(run.trace.azimuth)};
@@ -122,7 +122,8 @@ bool openListing(LineReader &listing, std::string &failure) {
   errno = 0;
   listing.file = std::fopen(kListingName, "rb");
   if (listing.file == nullptr) {
-    failure = std::string(kListingName) + ": cannot open: " + std::strerror(errno != 0 ? errno : EIO);
+    failure =
+        std::string(kListingName) + ": cannot open: " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
   // The reader's own block is the only buffer the listing needs.

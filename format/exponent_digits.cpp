@@ -27,7 +27,9 @@ constexpr PowerTable makePowers() {
 
 constexpr PowerTable kPowers = makePowers();
 
-double powerOfTen(int k) { return kPowers.values[k - kMinPower]; }
+double powerOfTen(int k) {
+  return kPowers.values[k - kMinPower];
+}
 
 constexpr std::uint32_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
@@ -38,7 +40,8 @@ constexpr double kMidpointMargin = 1e-6;
 // With 2^(e-1) ≤ magnitude < 2^e, the decimal exponent is this estimate or one more.
 int estimateDecimalExponent(double magnitude) {
   constexpr double kLog10Of2 = 0.30102999566398120;
-  const int binary = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1022;
+  const int binary =
+      static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1022;
   return static_cast<int>(std::floor((binary - 1) * kLog10Of2)) + 1;
 }
 

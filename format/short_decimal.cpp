@@ -13,7 +13,9 @@ constexpr int kMaxExactPower = 10;
 constexpr std::uint32_t kMaxExactMantissa = std::uint32_t{1} << 24;
 constexpr int kMaxDigits = 8; // keeps the mantissa and its count small
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 struct Cursor {
   const char *at;

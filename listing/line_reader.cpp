@@ -17,13 +17,14 @@ std::string_view withoutCarriageReturn(std::string_view line) {
 // read error.
 bool refill(LineReader &reader) {
   if (reader.begin > 0) {
-    std::memmove(reader.block.data(), reader.block.data() + reader.begin, reader.end - reader.begin);
+    std::memmove(reader.block.data(), reader.block.data() + reader.begin,
+                 reader.end - reader.begin);
     reader.end -= reader.begin;
     reader.begin = 0;
   }
   errno = 0;
-  const std::size_t read =
-      std::fread(reader.block.data() + reader.end, 1, reader.block.size() - reader.end, reader.file);
+  const std::size_t read = std::fread(reader.block.data() + reader.end, 1,
+                                      reader.block.size() - reader.end, reader.file);
   reader.end += read;
   if (read > 0)
     return true;
@@ -71,8 +72,7 @@ LineStatus nextLine(LineReader &reader, std::string_view &line) {
     if (reader.endOfFile) {
       if (reader.begin == reader.end)
         return LineStatus::EndOfFile;
-      line = withoutCarriageReturn(
-          {reader.block.data() + reader.begin, reader.end - reader.begin});
+      line = withoutCarriageReturn({reader.block.data() + reader.begin, reader.end - reader.begin});
       reader.begin = reader.end;
       ++reader.lineNumber;
       return LineStatus::Line;

@@ -9,7 +9,9 @@
 namespace zk {
 namespace {
 
-std::string_view textOf(std::span<const char> chars) { return {chars.data(), chars.size()}; }
+std::string_view textOf(std::span<const char> chars) {
+  return {chars.data(), chars.size()};
+}
 
 std::string linePrefix(std::int64_t lineNumber) {
   return std::string(kListingName) + " line " + std::to_string(lineNumber);
@@ -39,7 +41,8 @@ bool fetchLine(LineReader &reader, std::string_view &line, const ExpectedLine &e
   case LineStatus::Line:
     return true;
   case LineStatus::EndOfFile:
-    failure = linePrefix(reader.lineNumber + 1) + ": the listing ends early, expected " + describe(expected);
+    failure = linePrefix(reader.lineNumber + 1) + ": the listing ends early, expected " +
+              describe(expected);
     return false;
   case LineStatus::ReadError:
     failure = std::string(kListingName) + ": cannot read: " + std::strerror(reader.error);
@@ -53,8 +56,8 @@ bool readFields(const LineReader &reader, const Layout &layout, std::string_view
   const ReadResult result = readRecord(layout, line, targets);
   if (result.ok())
     return true;
-  failure = linePrefix(reader.lineNumber) + ", columns " + std::to_string(result.firstColumn) + "-" +
-            std::to_string(result.lastColumn) + ": " + quoted(result.text) + " " +
+  failure = linePrefix(reader.lineNumber) + ", columns " + std::to_string(result.firstColumn) +
+            "-" + std::to_string(result.lastColumn) + ": " + quoted(result.text) + " " +
             std::string(describeFieldProblem(result.problem));
   return false;
 }
@@ -90,8 +93,8 @@ bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSi
   if (!readFields(reader, layouts.parameters, textOf(header.parameterTextA), values, failure))
     return false;
   // A samples-per-trace field holds at most five digits: the difference cannot overflow.
-  header.samplingInterval = (header.endTime - header.startTime) /
-                            static_cast<float>(header.samplesPerTrace - 1);
+  header.samplingInterval =
+      (header.endTime - header.startTime) / static_cast<float>(header.samplesPerTrace - 1);
   return true;
 }
 
@@ -118,8 +121,8 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
     std::string_view line;
     if (!fetchLine(reader, line, {"sample line", trace, j}, failure))
       return false;
-    const ReadTarget values[] = {&times.at(j),       &samples.at(j, 1), &samples.at(j, 2),
-                                 &samples.at(j, 3),  &samples.at(j, 4), &samples.at(j, 5),
+    const ReadTarget values[] = {&times.at(j),      &samples.at(j, 1), &samples.at(j, 2),
+                                 &samples.at(j, 3), &samples.at(j, 4), &samples.at(j, 5),
                                  &samples.at(j, 6)};
     if (!readFields(reader, layouts.sampleLine, line, values, failure))
       return false;

@@ -49,10 +49,11 @@ bool writeParameterLine(PlotParameterFiles &files, std::int32_t traceCount,
                         std::int32_t samplesPerTrace, std::string &failure) {
   const WriteValue values[] = {std::int64_t{traceCount}, 24.0f, 15.0f,
                                std::int64_t{samplesPerTrace}};
-  writeRecords(files.parameterLine, std::span<const WriteValue>(values), [&](std::string_view line) {
-    for (TextSink &file : files.files)
-      writeLine(file, line);
-  });
+  writeRecords(files.parameterLine, std::span<const WriteValue>(values),
+               [&](std::string_view line) {
+                 for (TextSink &file : files.files)
+                   writeLine(file, line);
+               });
   return allWritten(files, failure);
 }
 

@@ -30,7 +30,9 @@ std::int64_t distanceCode(float distance) {
   return wholeNumber(tenfold, 20000);
 }
 
-std::int64_t azimuthCode(float azimuth) { return wholeNumber(azimuth, 2000); }
+std::int64_t azimuthCode(float azimuth) {
+  return wholeNumber(azimuth, 2000);
+}
 
 TraceFileLayouts makeTraceFileLayouts() {
   TraceFileLayouts layouts;
@@ -51,7 +53,9 @@ TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t di
   return name;
 }
 
-std::string_view nameText(const TraceFileName &name) { return {name.data(), name.size()}; }
+std::string_view nameText(const TraceFileName &name) {
+  return {name.data(), name.size()};
+}
 
 std::array<char, 19> traceFilePath(const TraceFileName &name) {
   std::array<char, 19> path{};

@@ -1,0 +1,56 @@
+// Realistic input for the micro-benchmarks: a synthetic listing generated in
+// memory, its lines found once, and the steps by which the converter turns
+// one trace into the components it writes. Everything here goes through the
+// public functions of the listing reader, the processing and the listing
+// generator, so the benchmarks keep measuring the same work while the
+// formatting behind those functions changes.
+#pragma once
+
+#include "processing/sample_storage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zk {
+
+inline constexpr std::uint64_t kBenchmarkSeed = 1;
+inline constexpr double kBenchmarkSamplingInterval = 0.01; // s, as zk_generate_listing writes
+
+struct GeneratedTrace {
+  std::string_view headerLine;
+  std::vector<std::string_view> sampleLines;
+};
+
+// The listing's text and views of its lines into it; the views stay valid
+// when the listing is moved.
+struct GeneratedListing {
+  std::vector<char> text;
+  std::vector<GeneratedTrace> traces;
+};
+
+// A listing of traceCount × samplesPerTrace samples from the deterministic
+// generator, sampled every 0.01 s from time 0. Ends the program with a
+// message when the listing cannot be generated.
+GeneratedListing generateListing(int traceCount, int samplesPerTrace, std::uint64_t seed);
+
+// The trace's sample lines read by the listing's layouts: times into `times`,
+// amplitudes into rows 1 … of `samples`. Returns the azimuth of its header
+// line. Ends the program with a message when a line does not read.
+float loadTrace(const GeneratedTrace &trace, SampleMatrix &samples, WorkTrace &times);
+
+// What the converter does for component `column` (1, 2, 3) of a combined and
+// rotated trace before writing it: rows 1 … rows of that column into `work`,
+// then, when baselineCount > 0, the baseline trend fitted to its first
+// baselineCount samples removed from all of them.
+void prepareComponent(const SampleMatrix &samples, int column, std::int32_t rows,
+                      std::int32_t baselineCount, WorkTrace &work);
+
+// Adds the counter "per_field": the benchmark's time divided by the number of
+// fields it handled, shown in seconds (ns) per field; items_per_second counts
+// the same fields.
+void reportTimePerField(benchmark::State &state, std::int64_t fieldsPerIteration);
+
+} // namespace zk

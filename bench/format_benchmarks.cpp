@@ -1,0 +1,113 @@
+// The two record-formatting hot paths of a conversion: reading one sample line
+// of the listing into its seven values, and writing one data line of five
+// values into a trace file.
+#include "bench/benchmark_input.h"
+
+#include "format/record_reader.h"
+#include "format/record_writer.h"
+#include "listing/listing_reader.h"
+#include "output/trace_file.h"
+#include "processing/rotation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace zk {
+namespace {
+
+constexpr int kSampleLineFields = 7; // the time and six amplitudes
+constexpr int kDataLineFields = 5;   // "(5e10.4)"
+constexpr std::int32_t kBaselineCount = 100;
+
+// Sample lines of traces spread over the whole distance range, so that quiet
+// stretches before the arrivals, strong arrivals and their coda all occur:
+// both signs, and exponents from E+02 down to E-08, most of E-04 to E+00.
+const std::vector<std::string_view> &variedSampleLines() {
+  static const GeneratedListing listing = generateListing(8, 2048, kBenchmarkSeed);
+  static const std::vector<std::string_view> lines = [] {
+    std::vector<std::string_view> all;
+    for (const GeneratedTrace &trace : listing.traces)
+      all.insert(all.end(), trace.sampleLines.begin(), trace.sampleLines.end());
+    return all;
+  }();
+  return lines;
+}
+
+// Values as the converter writes them: the components of traces of that
+// listing, combined, rotated and with the baseline trend removed, so they
+// carry all the binary digits of computed floats.
+const std::vector<float> &writtenComponentValues() {
+  static const std::vector<float> values = [] {
+    const GeneratedListing listing = generateListing(4, 2048, kBenchmarkSeed);
+    const auto samples = std::make_unique<SampleMatrix>();
+    const auto work = std::make_unique<WorkTrace>();
+    std::vector<float> all;
+    for (const GeneratedTrace &trace : listing.traces) {
+      const float azimuth = loadTrace(trace, *samples, *work);
+      const auto rows = static_cast<std::int32_t>(trace.sampleLines.size());
+      combineAndRotate(*samples, rows, azimuthCosineSine(azimuth));
+      for (int column = 1; column <= 3; ++column) {
+        prepareComponent(*samples, column, rows, kBaselineCount, *work);
+        all.insert(all.end(), work->samples.begin(), work->samples.begin() + rows);
+      }
+    }
+    return all;
+  }();
+  return values;
+}
+
+void BM_ReadSampleLine(benchmark::State &state) {
+  const std::vector<std::string_view> &lines = variedSampleLines();
+  const ListingLayouts layouts = makeListingLayouts();
+  std::array<float, kSampleLineFields> values{};
+  const std::array<ReadTarget, kSampleLineFields> targets = {
+      &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6]};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const ReadResult result = readRecord(layouts.sampleLine, lines[next], targets);
+    if (!result.ok()) {
+      state.SkipWithError("a sample line does not read");
+      break;
+    }
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+    next = next + 1 == lines.size() ? 0 : next + 1;
+  }
+  reportTimePerField(state, kSampleLineFields);
+}
+BENCHMARK(BM_ReadSampleLine);
+
+void BM_WriteDataLine(benchmark::State &state) {
+  const std::vector<float> &values = writtenComponentValues();
+  const TraceFileLayouts layouts = makeTraceFileLayouts();
+  const std::size_t lineCount = values.size() / kDataLineFields;
+  // The converter copies each finished line into its file buffer; so does this.
+  std::array<char, 2 * kDataLineFields * 10> copy{};
+  std::size_t copiedLength = 0;
+  const auto emit = [&](std::string_view line) {
+    copiedLength = line.size() < copy.size() ? line.size() : copy.size();
+    std::memcpy(copy.data(), line.data(), copiedLength);
+    benchmark::DoNotOptimize(copy.data());
+  };
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const std::span<const float> line(values.data() + next * kDataLineFields, kDataLineFields);
+    if (writeRecords(layouts.samples, line, emit) != WriteStatus::Written ||
+        copiedLength != kDataLineFields * 10) {
+      state.SkipWithError("a data line was not written as 50 characters");
+      break;
+    }
+    next = next + 1 == lineCount ? 0 : next + 1;
+  }
+  reportTimePerField(state, kDataLineFields);
+}
+BENCHMARK(BM_WriteDataLine);
+
+} // namespace
+} // namespace zk

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Whole-run benchmark of zotrema2kalemot against the I/O floor.
+#
+#   bench/run_benchmark.sh [build-directory]      (default: build/release)
+#
+# Generates a listing of 200 traces x 8192 samples (about 125 MB) once,
+# converts it five times with a baseline count of 100, each time into a fresh
+# talvek/, and prints the median wall time, user CPU time and peak resident
+# memory of the converter. Beside them it prints the I/O floor measured in the
+# same run: reading the listing once (cat to /dev/null) plus copying the
+# converter's own output tree (cp -r of talvek/ and the .par files), median of
+# five, and the ratio converter/floor. Then it converts a listing of about
+# 1 MiB five times for its median peak resident memory.
+#
+# Everything happens in one temporary directory (under $TMPDIR, default /tmp),
+# so the listing, the output and its copies share one file system; it is
+# removed at the end. Needs bash, coreutils and GNU time (/usr/bin/time, the
+# Debian package "time"). A missing build directory is configured (the release
+# preset for the default one); the converter and the generator are brought up
+# to date before measuring.
+set -euo pipefail
+export LC_ALL=C
+
+readonly kRepetitions=5
+readonly kBigTraces=200 kBigSamples=8192
+readonly kSmallTraces=2 kSmallSamples=6900 # 1,048,800 bytes of sample lines: about 1 MiB
+readonly kBaselineCount=100
+readonly kSeed=1
+readonly kGnuTime=/usr/bin/time
+
+fail() {
+  echo "run_benchmark.sh: $*" >&2
+  exit 1
+}
+
+source_dir=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
+preset_build_dir=$source_dir/build/release
+build_dir=$(realpath -m -- "${1:-$preset_build_dir}")
+
+[[ -x $kGnuTime ]] || fail "$kGnuTime not found (Debian: apt-get install time)"
+
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+  if [[ $build_dir == "$preset_build_dir" ]]; then
+    (cd "$source_dir" && cmake --preset release) >&2
+  else
+    cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >&2
+  fi
+fi
+cmake --build "$build_dir" --target zotrema2kalemot zk_generate_listing >&2
+converter=$build_dir/zotrema2kalemot
+generator=$build_dir/zk_generate_listing
+[[ -x $converter && -x $generator ]] || fail "no zotrema2kalemot or zk_generate_listing in $build_dir"
+
+work_dir=$(mktemp -d "${TMPDIR:-/tmp}/zk-benchmark.XXXXXX")
+trap 'rm -rf -- "$work_dir"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# --- Measuring --------------------------------------------------------------
+
+# Microseconds since the epoch, from bash's own clock.
+now_us() {
+  local t=${EPOCHREALTIME/[.,]/}
+  echo $((10#$t))
+}
+
+# "12.34" (seconds) -> microseconds.
+seconds_to_us() {
+  local whole=${1%%.*} fraction=
+  [[ $1 == *.* ]] && fraction=${1#*.}
+  fraction=${fraction}000000
+  echo $((10#$whole * 1000000 + 10#${fraction:0:6}))
+}
+
+# Runs "$@" under GNU time; sets last_wall_us (bash clock), last_user_us and
+# last_rss_kib (from time -v). The command's standard output is discarded.
+measured() {
+  local report=$work_dir/time-report start end line
+  start=$(now_us)
+  if ! "$kGnuTime" -v -o "$report" "$@" >/dev/null; then
+    fail "failed (see above): $*"
+  fi
+  end=$(now_us)
+  last_wall_us=$((end - start))
+  last_user_us='' last_rss_kib=''
+  while IFS= read -r line; do
+    case $line in
+    *"User time (seconds): "*) last_user_us=$(seconds_to_us "${line##*: }") ;;
+    *"Maximum resident set size (kbytes): "*) last_rss_kib=${line##*: } ;;
+    esac
+  done <"$report"
+  [[ -n $last_user_us && -n $last_rss_kib ]] || fail "cannot read the report of $kGnuTime -v"
+}
+
+median() {
+  local sorted
+  mapfile -t sorted < <(printf '%s\n' "$@" | sort -n)
+  echo "${sorted[$((${#sorted[@]} / 2))]}"
+}
+
+# Fixed-point output: microseconds as seconds with 3 decimals, KiB as MiB with
+# 2, hundredths with 2.
+as_seconds() { printf '%d.%03d' $(($1 / 1000000)) $(($1 % 1000000 / 1000)); }
+as_mib() {
+  local kib=$1 sign=
+  ((kib >= 0)) || sign=- kib=$((-kib))
+  printf '%s%d.%02d' "$sign" $((kib / 1024)) $((kib % 1024 * 100 / 1024))
+}
+as_hundredths() { printf '%d.%02d' $(($1 / 100)) $(($1 % 100)); }
+as_mb() { printf '%d.%d' $(($1 / 1000000)) $(($1 % 1000000 / 100000)); }
+
+# A listing of $2 traces x $3 samples as $1/zotrema.sig.
+generate_listing() {
+  mkdir -p "$1"
+  "$generator" "$2" "$3" "$kSeed" "$1/zotrema.sig" || fail "generating the listing in $1 failed"
+}
+
+# One conversion in $1, into a fresh talvek/.
+convert_in() {
+  rm -rf -- "$1/talvek" "$1"/kalemot?.par
+  mkdir "$1/talvek"
+  cd "$1"
+  measured "$converter" "$kBaselineCount"
+  cd "$work_dir"
+}
+
+# --- The 125 MB listing: converter and I/O floor ----------------------------
+
+big=$work_dir/big
+copy=$work_dir/copy
+generate_listing "$big" "$kBigTraces" "$kBigSamples"
+listing_bytes=$(stat -c %s "$big/zotrema.sig")
+
+converter_wall=() converter_user=() converter_rss=() read_wall=() copy_wall=() floor_wall=()
+for ((run = 1; run <= kRepetitions; ++run)); do
+  echo "converting ${kBigTraces} x ${kBigSamples}: run $run of $kRepetitions" >&2
+  convert_in "$big"
+  converter_wall+=("$last_wall_us") converter_user+=("$last_user_us") converter_rss+=("$last_rss_kib")
+
+  measured cat "$big/zotrema.sig"
+  read_wall+=("$last_wall_us")
+  rm -rf -- "$copy"
+  mkdir "$copy"
+  measured cp -r "$big/talvek" "$big/kalemote.par" "$big/kalemotn.par" "$big/kalemotz.par" "$copy/"
+  copy_wall+=("$last_wall_us")
+  floor_wall+=($((read_wall[-1] + copy_wall[-1])))
+  rm -rf -- "$copy"
+done
+trace_files=("$big"/talvek/*)
+output_bytes=$(du -cb "$big/talvek" "$big"/kalemot?.par | tail -n 1)
+output_bytes=${output_bytes%%[[:space:]]*}
+rm -rf -- "$big"
+
+# --- The 1 MiB listing: peak resident memory ---------------------------------
+
+small=$work_dir/small
+generate_listing "$small" "$kSmallTraces" "$kSmallSamples"
+small_bytes=$(stat -c %s "$small/zotrema.sig")
+small_wall=() small_user=() small_rss_runs=()
+for ((run = 1; run <= kRepetitions; ++run)); do
+  convert_in "$small"
+  small_wall+=("$last_wall_us") small_user+=("$last_user_us") small_rss_runs+=("$last_rss_kib")
+done
+
+# --- Report ------------------------------------------------------------------
+
+wall=$(median "${converter_wall[@]}")
+floor=$(median "${floor_wall[@]}")
+ratio=$((floor > 0 ? (wall * 100 + floor / 2) / floor : 0))
+big_rss=$(median "${converter_rss[@]}")
+small_rss=$(median "${small_rss_runs[@]}")
+
+row() { printf '%-34s %9s %9s %13s\n' "$@"; }
+echo
+echo "zotrema2kalemot $kBaselineCount, median of $kRepetitions runs"
+echo "listing ${kBigTraces} x ${kBigSamples} samples, $(as_mb "$listing_bytes") MB;" \
+  "output ${#trace_files[@]} trace files and 3 .par files, $(as_mb "$output_bytes") MB"
+row "" "wall s" "user s" "peak RSS MiB"
+row "converter, $(as_mb "$listing_bytes") MB listing" "$(as_seconds "$wall")" \
+  "$(as_seconds "$(median "${converter_user[@]}")")" "$(as_mib "$big_rss")"
+row "I/O floor (read + copy)" "$(as_seconds "$floor")" "" ""
+row "  read listing (cat)" "$(as_seconds "$(median "${read_wall[@]}")")" "" ""
+row "  copy output (cp -r)" "$(as_seconds "$(median "${copy_wall[@]}")")" "" ""
+row "ratio converter / floor" "$(as_hundredths "$ratio")" "" ""
+row "converter, $(as_mb "$small_bytes") MB listing" "$(as_seconds "$(median "${small_wall[@]}")")" \
+  "$(as_seconds "$(median "${small_user[@]}")")" "$(as_mib "$small_rss")"
+row "peak RSS, larger minus smaller" "" "" "$(as_mib $((big_rss - small_rss)))"

@@ -1,0 +1,50 @@
+// One whole trace of 8192 samples through the processing between reading and
+// writing: the column triples combined and the horizontal pair rotated, then
+// each of the three components copied out and its baseline trend removed.
+#include "bench/benchmark_input.h"
+
+#include "processing/rotation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace zk {
+namespace {
+
+constexpr std::int32_t kTraceSamples = 8192;
+constexpr std::int32_t kBaselineCount = 100;
+constexpr int kComponentCount = 3;
+
+void BM_ProcessTrace(benchmark::State &state) {
+  // The middle one of three traces: a mid-range distance and azimuth.
+  const GeneratedListing listing = generateListing(3, kTraceSamples, kBenchmarkSeed);
+  const auto read = std::make_unique<SampleMatrix>();
+  const auto samples = std::make_unique<SampleMatrix>();
+  const auto work = std::make_unique<WorkTrace>();
+  const CosineSine rotation = azimuthCosineSine(loadTrace(listing.traces[1], *read, *work));
+  const std::size_t readBytes = sizeof(read->rows[0]) * kTraceSamples;
+
+  for (auto _ : state) {
+    // Combination works in place: every pass starts again from the samples as
+    // read, restored outside the measured time.
+    std::memcpy(samples->rows.data(), read->rows.data(), readBytes);
+    const auto start = std::chrono::steady_clock::now();
+    combineAndRotate(*samples, kTraceSamples, rotation);
+    for (int column = 1; column <= kComponentCount; ++column) {
+      prepareComponent(*samples, column, kTraceSamples, kBaselineCount, *work);
+      benchmark::DoNotOptimize(work->samples.data());
+      benchmark::ClobberMemory();
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+  }
+  // A field here is one sample of one component: what becomes one e10.4 field.
+  reportTimePerField(state, std::int64_t{kComponentCount} * kTraceSamples);
+}
+BENCHMARK(BM_ProcessTrace)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace zk
