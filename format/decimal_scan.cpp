@@ -20,7 +20,9 @@ struct Cursor {
   bool atEnd() { return peek() == '\0' && position == field.size(); }
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool readSign(Cursor &cursor) {
   const char c = cursor.peek();

@@ -20,7 +20,7 @@ enum class ScanStatus : std::uint8_t { Number, Invalid };
 struct DecimalNumber {
   ScanStatus status = ScanStatus::Number;
   bool negative = false;
-  bool inexactTail = false; // nonzero digits dropped beyond kMaxSignificantDigits
+  bool inexactTail = false;    // nonzero digits dropped beyond kMaxSignificantDigits
   std::int32_t digitCount = 0; // 0 means the value is zero
   std::int32_t exponent = 0;   // saturated far beyond any float's range
   std::array<char, kMaxSignificantDigits> digits{};

@@ -10,7 +10,9 @@ namespace {
 // Room for "0.", every kept digit, the sticky digit and "e-100000".
 constexpr int kTextCapacity = kMaxSignificantDigits + 16;
 
-float signedValue(bool negative, float magnitude) { return negative ? -magnitude : magnitude; }
+float signedValue(bool negative, float magnitude) {
+  return negative ? -magnitude : magnitude;
+}
 
 } // namespace
 

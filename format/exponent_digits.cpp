@@ -39,10 +39,10 @@ constexpr double kMidpointMargin = 1e-6;
 
 // With 2^(e-1) ≤ magnitude < 2^e, the decimal exponent is this estimate or one more.
 int estimateDecimalExponent(double magnitude) {
-  constexpr double kLog10Of2 = 0.30102999566398120;
   const int binary =
       static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1022;
-  return static_cast<int>(std::floor((binary - 1) * kLog10Of2)) + 1;
+  // floor(k × log10 2) = (k × 78913) >> 18 for |k| < 1650 (an arithmetic shift).
+  return ((binary - 1) * 78913 >> 18) + 1;
 }
 
 } // namespace
@@ -57,11 +57,11 @@ bool fastExponentDigits(float value, int count, ExponentDigits &result) {
     ++exponent;
     scaled = magnitude * powerOfTen(count - exponent);
   }
-  const double floor = std::floor(scaled);
-  const double fraction = scaled - floor;
+  const auto whole = static_cast<std::uint32_t>(scaled); // scaled is positive: this is its floor
+  const double fraction = scaled - whole;
   if (std::fabs(fraction - 0.5) < kMidpointMargin)
     return false;
-  auto digits = static_cast<std::uint32_t>(floor) + (fraction > 0.5 ? 1 : 0);
+  auto digits = whole + (fraction > 0.5 ? 1 : 0);
   if (digits == kTens[count]) { // 9.9995 → 0.1000E+02
     digits = kTens[count - 1];
     ++exponent;

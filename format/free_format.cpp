@@ -3,7 +3,9 @@
 namespace zk {
 namespace {
 
-bool endsValue(char c) { return c == ' ' || c == ',' || c == '/'; }
+bool endsValue(char c) {
+  return c == ' ' || c == ',' || c == '/';
+}
 
 } // namespace
 

@@ -28,7 +28,8 @@ char peek(Parser &p) {
 std::int64_t readCount(Parser &p) {
   skipBlanks(p);
   std::int64_t value = -1;
-  while (p.position < p.source.size() && std::isdigit(static_cast<unsigned char>(p.source[p.position]))) {
+  while (p.position < p.source.size() &&
+         std::isdigit(static_cast<unsigned char>(p.source[p.position]))) {
     value = (value < 0 ? 0 : value) * 10 + (p.source[p.position] - '0');
     if (value > kMaxCount)
       return -2;
@@ -162,10 +163,6 @@ std::int64_t passWidth(const Layout &layout) {
 }
 
 } // namespace
-
-bool takesValue(DescriptorKind kind) {
-  return kind != DescriptorKind::Skip && kind != DescriptorKind::Text;
-}
 
 std::string_view descriptorText(const Layout &layout, const Descriptor &item) {
   return {layout.text.data() + item.textOffset, static_cast<std::size_t>(item.textLength)};

@@ -39,7 +39,9 @@ struct Layout {
 };
 
 // True when the descriptor consumes (reading) or takes (writing) one value.
-bool takesValue(DescriptorKind kind);
+inline bool takesValue(DescriptorKind kind) {
+  return kind != DescriptorKind::Skip && kind != DescriptorKind::Text;
+}
 
 std::string_view descriptorText(const Layout &layout, const Descriptor &item);
 

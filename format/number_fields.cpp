@@ -1,5 +1,6 @@
 #include "format/number_fields.h"
 
+#include "format/exponent_digits.h"
 #include "format/layout.h"
 
 #include <charconv>
@@ -14,7 +15,9 @@ namespace {
 // up to a record's width of decimals.
 constexpr int kDigitCapacity = kMaxRecordWidth + 64;
 
-void fillAsterisks(int width, char *field) { std::memset(field, '*', static_cast<std::size_t>(width)); }
+void fillAsterisks(int width, char *field) {
+  std::memset(field, '*', static_cast<std::size_t>(width));
+}
 
 // Right-justifies `text` in the field, or fills it with asterisks when too wide.
 void placeRight(std::string_view text, int width, char *field) {
@@ -39,6 +42,39 @@ void writeNonFinite(float value, int width, char *field) {
   placeRight({text, length + word.size()}, width, field);
 }
 
+// The d correctly rounded significant digits of the exact value by the
+// library's exact conversion; returns x of the mantissa form 0.d1…dd × 10^x.
+int exactMantissaDigits(float value, int decimals, char *digits) {
+  // d1.d2…dd e±y, so the mantissa 0.d1…dd has x = y + 1.
+  char scientific[kDigitCapacity];
+  const char *end = std::to_chars(scientific, scientific + kDigitCapacity, std::fabs(value),
+                                  std::chars_format::scientific, decimals - 1)
+                        .ptr;
+  const char *mark = static_cast<const char *>(
+      std::memchr(scientific, 'e', static_cast<std::size_t>(end - scientific)));
+  int exponent = 0;
+  std::from_chars(mark + 1 + (mark[1] == '+'), end, exponent);
+  digits[0] = scientific[0];
+  if (decimals > 1)
+    std::memcpy(digits + 1, scientific + 2, static_cast<std::size_t>(decimals - 1));
+  return exponent + 1;
+}
+
+// The mantissa digits of the exponent form (all zero for zero) and its
+// exponent; the scaled fast path decides all but the values near a midpoint.
+int mantissaDigits(float value, int decimals, char *digits) {
+  if (value == 0.0f) {
+    std::memset(digits, '0', static_cast<std::size_t>(decimals));
+    return 0;
+  }
+  ExponentDigits fast;
+  if (decimals > kMaxFastDigits || !fastExponentDigits(value, decimals, fast))
+    return exactMantissaDigits(value, decimals, digits);
+  for (int i = decimals - 1; i >= 0; --i, fast.digits /= 10)
+    digits[i] = static_cast<char>('0' + fast.digits % 10);
+  return fast.exponent;
+}
+
 } // namespace
 
 void writeIntegerField(std::int64_t value, int width, char *field) {
@@ -51,14 +87,15 @@ void writeFixedField(float value, int width, int decimals, char *field) {
   if (!std::isfinite(value))
     return writeNonFinite(value, width, field);
   char text[kDigitCapacity];
-  char *end = std::to_chars(text, text + kDigitCapacity, value, std::chars_format::fixed, decimals).ptr;
+  char *end =
+      std::to_chars(text, text + kDigitCapacity, value, std::chars_format::fixed, decimals).ptr;
   if (decimals == 0)
     *end++ = '.';
   std::string_view digits(text, static_cast<std::size_t>(end - text));
   const bool negative = digits.front() == '-';
   const std::size_t zeroAt = negative ? 1 : 0;
-  if (static_cast<int>(digits.size()) > width && digits.size() > zeroAt + 1 && digits[zeroAt] == '0' &&
-      digits[zeroAt + 1] == '.') {
+  if (static_cast<int>(digits.size()) > width && digits.size() > zeroAt + 1 &&
+      digits[zeroAt] == '0' && digits[zeroAt + 1] == '.') {
     // No room for the optional zero before the point: drop it.
     std::memmove(text + zeroAt, text + zeroAt + 1, digits.size() - zeroAt - 1);
     digits.remove_suffix(1);
@@ -69,43 +106,26 @@ void writeFixedField(float value, int width, int decimals, char *field) {
 void writeExponentField(float value, int width, int decimals, char *field) {
   if (!std::isfinite(value))
     return writeNonFinite(value, width, field);
-  char digits[kDigitCapacity];
-  int exponent = 0;
-  if (value == 0.0f) {
-    std::memset(digits, '0', static_cast<std::size_t>(decimals));
-  } else {
-    // d significant digits as d1.d2…dd e±x, so the mantissa 0.d1…dd has x+1.
-    char scientific[kDigitCapacity];
-    const char *end = std::to_chars(scientific, scientific + kDigitCapacity, std::fabs(value),
-                                    std::chars_format::scientific, decimals - 1)
-                          .ptr;
-    const char *mark = static_cast<const char *>(std::memchr(scientific, 'e', static_cast<std::size_t>(end - scientific)));
-    std::from_chars(mark + 1 + (mark[1] == '+'), end, exponent);
-    ++exponent;
-    digits[0] = scientific[0];
-    if (decimals > 1)
-      std::memcpy(digits + 1, scientific + 2, static_cast<std::size_t>(decimals - 1));
-  }
   const bool negative = std::signbit(value);
   const int required = (negative ? 1 : 0) + 1 + decimals + 4;
   if (required > width)
     return fillAsterisks(width, field);
-  char text[kDigitCapacity];
-  int length = 0;
+  const int length = required < width ? required + 1 : required; // with the optional zero
+  std::memset(field, ' ', static_cast<std::size_t>(width - length));
+  char *text = field + (width - length);
   if (negative)
-    text[length++] = '-';
-  if (required < width)
-    text[length++] = '0';
-  text[length++] = '.';
-  std::memcpy(text + length, digits, static_cast<std::size_t>(decimals));
-  length += decimals;
+    *text++ = '-';
+  if (length > required)
+    *text++ = '0';
+  *text++ = '.';
+  const int exponent = mantissaDigits(value, decimals, text);
+  text += decimals;
   // A float's decimal exponent lies within -44 … +39: always two digits.
   const int magnitude = exponent < 0 ? -exponent : exponent;
-  text[length++] = 'E';
-  text[length++] = exponent < 0 ? '-' : '+';
-  text[length++] = static_cast<char>('0' + magnitude / 10);
-  text[length++] = static_cast<char>('0' + magnitude % 10);
-  placeRight({text, static_cast<std::size_t>(length)}, width, field);
+  *text++ = 'E';
+  *text++ = exponent < 0 ? '-' : '+';
+  *text++ = static_cast<char>('0' + magnitude / 10);
+  *text = static_cast<char>('0' + magnitude % 10);
 }
 
 } // namespace zk

@@ -2,6 +2,7 @@
 
 #include "format/decimal_scan.h"
 #include "format/decimal_to_float.h"
+#include "format/short_decimal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,8 @@ FieldProblem readInteger(std::string_view field, std::int32_t *target) {
 }
 
 FieldProblem readReal(std::string_view field, int decimals, float *target) {
+  if (readShortDecimal(field, decimals, *target))
+    return FieldProblem::None;
   const DecimalNumber number = scanRealField(field, decimals);
   if (number.status == ScanStatus::Invalid)
     return FieldProblem::NotANumber;
@@ -106,7 +109,10 @@ ReadResult readRecord(const Layout &layout, std::string_view record,
     }
   }
   if (next < targets.size())
-    return {FieldProblem::TooManyValues, static_cast<int>(column + 1), static_cast<int>(column + 1), {}};
+    return {FieldProblem::TooManyValues,
+            static_cast<int>(column + 1),
+            static_cast<int>(column + 1),
+            {}};
   return {};
 }
 

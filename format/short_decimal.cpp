@@ -1,17 +1,32 @@
 #include "format/short_decimal.h"
 
+#include <bit>
 #include <cstdint>
+#include <limits>
 
 namespace zk {
 namespace {
 
-// Every power of ten up to 10^10 is exact in a float (5^10 < 2^24).
-constexpr float kExactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                  1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr int kMaxExactPower = 10;
-// A mantissa below 2^24 is exact in a float.
-constexpr std::uint32_t kMaxExactMantissa = std::uint32_t{1} << 24;
-constexpr int kMaxDigits = 8; // keeps the mantissa and its count small
+// Every power of ten up to 10^22 is exact in a double (5^22 < 2^53).
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+// The 29 bits of a double's significand below a float's 24, and their value
+// at a midpoint between two floats.
+constexpr std::uint64_t kBelowFloatPrecision = (std::uint64_t{1} << 29) - 1;
+constexpr std::uint64_t kFloatMidpoint = std::uint64_t{1} << 28;
+constexpr double kMinNormal = std::numeric_limits<float>::min();
+constexpr double kMax = std::numeric_limits<float>::max();
+// Nine digits, leading zeros included, always fit the 32-bit mantissa.
+constexpr int kMaxDigits = 9;
+
+// sign × mantissa × 10^power
+struct ShortDecimal {
+  bool negative = false;
+  std::uint32_t mantissa = 0;
+  int power = 0;
+};
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -32,6 +47,14 @@ bool readSign(Cursor &c) {
   return sign == '-';
 }
 
+// Appends the digits that follow to `mantissa`; stops at the first non-digit.
+// Ten or more digits are refused by their count before the value is used.
+std::uint32_t readDigits(Cursor &c, std::uint32_t mantissa) {
+  for (; isDigit(c.peek()); ++c.at)
+    mantissa = mantissa * 10 + static_cast<std::uint32_t>(*c.at - '0');
+  return mantissa;
+}
+
 // Up to three exponent digits after an optional sign; false for none or more.
 bool readExponent(Cursor &c, int &exponent) {
   const bool negative = readSign(c);
@@ -43,37 +66,53 @@ bool readExponent(Cursor &c, int &exponent) {
   return digits > 0 && digits <= 3;
 }
 
-} // namespace
+// The shape the listing's producer writes in every amplitude field, at fixed
+// positions: "0.dddd E±dd" or "-.dddd E±dd" (a blank or + for the 0 too).
+bool scanExponentShape(std::string_view field, ShortDecimal &number) {
+  const std::size_t n = field.size();
+  if (n < 7 || n > 6 + kMaxDigits)
+    return false;
+  const char *p = field.data();
+  const char lead = p[0];
+  const char mark = p[n - 4];
+  const char sign = p[n - 3];
+  if (p[1] != '.' || (lead != '0' && lead != '-' && lead != ' ' && lead != '+') ||
+      (mark != 'E' && mark != 'e' && mark != 'D' && mark != 'd') || (sign != '+' && sign != '-') ||
+      !isDigit(p[n - 2]) || !isDigit(p[n - 1]))
+    return false;
+  std::uint32_t mantissa = 0;
+  for (std::size_t i = 2; i < n - 4; ++i) {
+    if (!isDigit(p[i]))
+      return false;
+    mantissa = mantissa * 10 + static_cast<std::uint32_t>(p[i] - '0');
+  }
+  const int exponent = (p[n - 2] - '0') * 10 + (p[n - 1] - '0');
+  number.negative = lead == '-';
+  number.mantissa = mantissa;
+  number.power = (sign == '-' ? -exponent : exponent) - static_cast<int>(n - 6);
+  return true;
+}
 
-bool readShortDecimal(std::string_view field, int impliedDecimals, float &value) {
+// Any short shape, character by character.
+bool scanShortField(std::string_view field, int impliedDecimals, ShortDecimal &number) {
   Cursor c{field.data(), field.data() + field.size()};
   while (c.peek() == ' ')
     ++c.at;
   if (c.atEnd())
     return false; // all blank: the general path has the rule
-  const bool negative = readSign(c);
-  std::uint32_t mantissa = 0;
-  int significant = 0;
-  int digits = 0;
+  number.negative = readSign(c);
+  const char *digitsStart = c.at;
+  number.mantissa = readDigits(c, 0);
   int decimals = -1; // digits after the point, -1 without a point
-  for (;; ++c.at) {
-    const char ch = c.peek();
-    if (ch == '.' && decimals < 0) {
-      decimals = 0;
-      continue;
-    }
-    if (!isDigit(ch))
-      break;
-    ++digits;
-    if (decimals >= 0)
-      ++decimals;
-    if (mantissa == 0 && ch == '0')
-      continue;
-    if (++significant > kMaxDigits)
-      return false;
-    mantissa = mantissa * 10 + static_cast<std::uint32_t>(ch - '0');
+  int digits = static_cast<int>(c.at - digitsStart);
+  if (c.peek() == '.') {
+    ++c.at;
+    const char *decimalsStart = c.at;
+    number.mantissa = readDigits(c, number.mantissa);
+    decimals = static_cast<int>(c.at - decimalsStart);
+    digits += decimals;
   }
-  if (digits == 0)
+  if (digits == 0 || digits > kMaxDigits)
     return false;
   int exponent = 0;
   const char mark = c.peek();
@@ -85,16 +124,43 @@ bool readShortDecimal(std::string_view field, int impliedDecimals, float &value)
     if (!readExponent(c, exponent))
       return false;
   }
-  if (!c.atEnd() || mantissa > kMaxExactMantissa)
+  if (!c.atEnd())
     return false;
-  const int power = exponent - (decimals >= 0 ? decimals : impliedDecimals);
-  if (power < -kMaxExactPower || power > kMaxExactPower)
-    return false;
-  // Both operands are exact, so the one operation rounds the exact value once.
-  const auto exact = static_cast<float>(mantissa);
-  const float magnitude = power >= 0 ? exact * kExactPowers[power] : exact / kExactPowers[-power];
-  value = negative ? -magnitude : magnitude;
+  number.power = exponent - (decimals >= 0 ? decimals : impliedDecimals);
   return true;
+}
+
+// The float nearest to the record's value, when one double operation and a
+// checked rounding decide it.
+bool roundShortDecimal(const ShortDecimal &number, float &value) {
+  if (number.power < -kMaxExactPower || number.power > kMaxExactPower)
+    return false;
+  if (number.mantissa == 0) {
+    value = number.negative ? -0.0f : 0.0f;
+    return true;
+  }
+  // Mantissa and power are exact doubles, so the quotient or product is the
+  // exact value rounded once to a double ...
+  const auto exact = static_cast<double>(number.mantissa);
+  const double wide =
+      number.power >= 0 ? exact * kExactPowers[number.power] : exact / kExactPowers[-number.power];
+  // ... and rounding that to a float rounds the exact value once, unless it
+  // landed on a midpoint between two floats or outside the normal floats.
+  const auto wideBits = std::bit_cast<std::uint64_t>(wide);
+  if ((wideBits & kBelowFloatPrecision) == kFloatMidpoint || !(wide >= kMinNormal && wide <= kMax))
+    return false;
+  const auto magnitude = static_cast<float>(wide);
+  value = number.negative ? -magnitude : magnitude;
+  return true;
+}
+
+} // namespace
+
+bool readShortDecimal(std::string_view field, int impliedDecimals, float &value) {
+  ShortDecimal number;
+  const bool scanned =
+      scanExponentShape(field, number) || scanShortField(field, impliedDecimals, number);
+  return scanned && roundShortDecimal(number, value);
 }
 
 } // namespace zk

@@ -1,7 +1,8 @@
 // The fast path of real-field reading: a field of the listing's usual shape
-// (optional sign, at most seven significant digits, a small power of ten) is
-// converted by one correctly rounded float operation. Anything else is left to
-// the general scanner and conversion, which give the same bits.
+// (optional sign, at most nine digits, a power of ten within ±22) is
+// converted by one correctly rounded double operation and a checked rounding
+// to float. Anything else is left to the general scanner and conversion,
+// which give the same bits.
 #pragma once
 
 #include <string_view>

@@ -32,7 +32,9 @@ void writeLine(TextSink &sink, std::initializer_list<std::string_view> texts) {
   append(sink, "\n");
 }
 
-void writeLine(TextSink &sink, std::string_view text) { writeLine(sink, {text}); }
+void writeLine(TextSink &sink, std::string_view text) {
+  writeLine(sink, {text});
+}
 
 bool flushSink(TextSink &sink) {
   writeThrough(sink, sink.buffer.data(), sink.used);

@@ -46,8 +46,9 @@ TEST(ShortDecimal, ReadsTheListingsShapesLikeTheGeneralPath) {
 
 TEST(ShortDecimal, LeavesEverythingElseToTheGeneralPath) {
   for (const char *field :
-       {"", "    ", "1 2", "0.12 E+01", "1.2.3", "1E", "1E+", "+", "-.", ".", "123456789",
-        "0.16777217E+08", "1E+1234", "0.1E+12", "0.1E-10", "12x4", "1.0 ", "Inf", "\t1"}) {
+       {"",        "    ",    "1 2",     "0.12 E+01",  "1.2.3",        "1E",      "1E+",
+        "+",       "-.",      ".",       "1234567890", "0.1234567891", "1E+1234", "0.1E+24",
+        "0.1E-22", "0.1E-40", "0.9E+39", "12x4",       "1.0 ",         "Inf",     "\t1"}) {
     float value = 0.0f;
     EXPECT_FALSE(readShortDecimal(field, 4, value)) << '"' << field << '"';
   }
@@ -60,7 +61,7 @@ TEST(ShortDecimal, AgreesWithTheGeneralPathOnRandomFields) {
   int accepted = 0;
   for (int i = 0; i < 300000; ++i) {
     const auto mantissa = static_cast<unsigned>(random() % 100000000);
-    const int exponent = static_cast<int>(random() % 41) - 20;
+    const int exponent = static_cast<int>(random() % 81) - 40;
     const int shape = static_cast<int>(random() % 3);
     const char *sign = random() % 2 ? "-" : "";
     if (shape == 0)
