@@ -162,6 +162,25 @@ std::int64_t passWidth(const Layout &layout) {
   return width;
 }
 
+// Lays out the value fields of one pass; false when there are too many.
+bool planFields(Layout &layout) {
+  std::int32_t skip = 0;
+  for (int i = 0; i < layout.count; ++i) {
+    const Descriptor &item = layout.items[i];
+    if (!takesValue(item.kind)) {
+      skip += item.kind == DescriptorKind::Text ? item.textLength : item.width;
+      continue;
+    }
+    for (std::int32_t r = 0; r < item.repeat; ++r) {
+      if (layout.fieldCount == kMaxFields)
+        return false;
+      layout.fields[layout.fieldCount++] = {item.kind, skip, item.width, item.decimals};
+      skip = 0;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 std::string_view descriptorText(const Layout &layout, const Descriptor &item) {
@@ -177,7 +196,7 @@ bool parseLayout(std::string_view source, Layout &layout) {
   if (!parseList(p) || peek(p) != ')')
     return false;
   ++p.position;
-  return peek(p) == '\0' && passWidth(layout) <= kMaxRecordWidth;
+  return peek(p) == '\0' && passWidth(layout) <= kMaxRecordWidth && planFields(layout);
 }
 
 } // namespace zk

@@ -26,7 +26,18 @@ struct Descriptor {
   std::int32_t textLength = 0;
 };
 
+// One value field of a pass of the layout, in the order values are read: the
+// columns skipped before it (since the previous field or the record's start),
+// then its own columns.
+struct FieldPlan {
+  DescriptorKind kind = DescriptorKind::Skip;
+  std::int32_t skip = 0;
+  std::int32_t width = 0; // 0 for a free-width `a`: as wide as its value
+  std::int32_t decimals = 0;
+};
+
 inline constexpr int kMaxDescriptors = 64;
+inline constexpr int kMaxFields = 256;
 inline constexpr int kMaxLayoutText = 128;
 // The widest record one pass of a layout may describe; a layout beyond it is refused.
 inline constexpr int kMaxRecordWidth = 1024;
@@ -36,6 +47,8 @@ struct Layout {
   int count = 0;
   std::array<char, kMaxLayoutText> text{}; // the characters of all quoted texts
   int textLength = 0;
+  std::array<FieldPlan, kMaxFields> fields{}; // the value fields of one pass, repeats expanded
+  int fieldCount = 0;
 };
 
 // True when the descriptor consumes (reading) or takes (writing) one value.

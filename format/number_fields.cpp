@@ -3,6 +3,7 @@
 #include "format/exponent_digits.h"
 #include "format/layout.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -42,6 +43,27 @@ void writeNonFinite(float value, int width, char *field) {
   placeRight({text, length + word.size()}, width, field);
 }
 
+// "00" "01" … "99"
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The `count` decimal digits of `digits`, most significant first, two at a time.
+void writeDigits(std::uint32_t digits, int count, char *out) {
+  char *end = out + count;
+  for (; count >= 2; count -= 2, digits /= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (digits % 100)], 2);
+  }
+  if (count == 1)
+    end[-1] = static_cast<char>('0' + digits);
+}
+
 // The d correctly rounded significant digits of the exact value by the
 // library's exact conversion; returns x of the mantissa form 0.d1…dd × 10^x.
 int exactMantissaDigits(float value, int decimals, char *digits) {
@@ -70,8 +92,7 @@ int mantissaDigits(float value, int decimals, char *digits) {
   ExponentDigits fast;
   if (decimals > kMaxFastDigits || !fastExponentDigits(value, decimals, fast))
     return exactMantissaDigits(value, decimals, digits);
-  for (int i = decimals - 1; i >= 0; --i, fast.digits /= 10)
-    digits[i] = static_cast<char>('0' + fast.digits % 10);
+  writeDigits(fast.digits, decimals, digits);
   return fast.exponent;
 }
 
@@ -111,8 +132,10 @@ void writeExponentField(float value, int width, int decimals, char *field) {
   if (required > width)
     return fillAsterisks(width, field);
   const int length = required < width ? required + 1 : required; // with the optional zero
-  std::memset(field, ' ', static_cast<std::size_t>(width - length));
-  char *text = field + (width - length);
+  char *text = field;
+  for (const char *start = field + (width - length); text < start; ++text)
+    *text = ' '; // a few blanks at most, fewer than a call to memset costs
+
   if (negative)
     *text++ = '-';
   if (length > required)
@@ -124,8 +147,7 @@ void writeExponentField(float value, int width, int decimals, char *field) {
   const int magnitude = exponent < 0 ? -exponent : exponent;
   *text++ = 'E';
   *text++ = exponent < 0 ? '-' : '+';
-  *text++ = static_cast<char>('0' + magnitude / 10);
-  *text = static_cast<char>('0' + magnitude % 10);
+  writeDigits(static_cast<std::uint32_t>(magnitude), 2, text);
 }
 
 } // namespace zk

@@ -57,16 +57,16 @@ FieldProblem readCharacters(std::string_view field, std::int64_t width, std::spa
   return FieldProblem::None;
 }
 
-std::int64_t fieldWidth(const Descriptor &item, const ReadTarget &target) {
-  if (item.kind == DescriptorKind::Characters && item.width == 0)
+std::int64_t fieldWidth(const FieldPlan &plan, const ReadTarget &target) {
+  if (plan.kind == DescriptorKind::Characters && plan.width == 0)
     if (const auto *buffer = std::get_if<std::span<char>>(&target))
       return static_cast<std::int64_t>(buffer->size());
-  return item.width;
+  return plan.width;
 }
 
-FieldProblem readValue(const Descriptor &item, std::string_view field, std::int64_t width,
+FieldProblem readValue(const FieldPlan &plan, std::string_view field, std::int64_t width,
                        const ReadTarget &target) {
-  switch (item.kind) {
+  switch (plan.kind) {
   case DescriptorKind::Integer:
     if (auto *const *value = std::get_if<std::int32_t *>(&target))
       return readInteger(field, *value);
@@ -74,7 +74,7 @@ FieldProblem readValue(const Descriptor &item, std::string_view field, std::int6
   case DescriptorKind::Fixed:
   case DescriptorKind::Exponent:
     if (auto *const *value = std::get_if<float *>(&target))
-      return readReal(field, item.decimals, *value);
+      return readReal(field, plan.decimals, *value);
     break;
   case DescriptorKind::Characters:
     if (const auto *buffer = std::get_if<std::span<char>>(&target))
@@ -90,25 +90,19 @@ FieldProblem readValue(const Descriptor &item, std::string_view field, std::int6
 
 ReadResult readRecord(const Layout &layout, std::string_view record,
                       std::span<const ReadTarget> targets) {
-  std::size_t next = 0;
+  const std::size_t fields = std::min(targets.size(), static_cast<std::size_t>(layout.fieldCount));
   std::int64_t column = 0;
-  for (int i = 0; i < layout.count && next < targets.size(); ++i) {
-    const Descriptor &item = layout.items[i];
-    if (!takesValue(item.kind)) {
-      column += item.kind == DescriptorKind::Text ? item.textLength : item.width;
-      continue;
-    }
-    for (std::int32_t r = 0; r < item.repeat && next < targets.size(); ++r) {
-      const ReadTarget &target = targets[next++];
-      const std::int64_t width = fieldWidth(item, target);
-      const std::string_view field = fieldOf(record, column, width);
-      const FieldProblem problem = readValue(item, field, width, target);
-      if (problem != FieldProblem::None)
-        return {problem, static_cast<int>(column + 1), static_cast<int>(column + width), field};
-      column += width;
-    }
+  for (std::size_t i = 0; i < fields; ++i) {
+    const FieldPlan &plan = layout.fields[i];
+    column += plan.skip;
+    const std::int64_t width = fieldWidth(plan, targets[i]);
+    const std::string_view field = fieldOf(record, column, width);
+    const FieldProblem problem = readValue(plan, field, width, targets[i]);
+    if (problem != FieldProblem::None)
+      return {problem, static_cast<int>(column + 1), static_cast<int>(column + width), field};
+    column += width;
   }
-  if (next < targets.size())
+  if (fields < targets.size())
     return {FieldProblem::TooManyValues,
             static_cast<int>(column + 1),
             static_cast<int>(column + 1),

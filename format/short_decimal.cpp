@@ -74,11 +74,11 @@ bool scanExponentShape(std::string_view field, ShortDecimal &number) {
     return false;
   const char *p = field.data();
   const char lead = p[0];
-  const char mark = p[n - 4];
+  const char mark = static_cast<char>(p[n - 4] | 0x20); // E and D in either case
   const char sign = p[n - 3];
   if (p[1] != '.' || (lead != '0' && lead != '-' && lead != ' ' && lead != '+') ||
-      (mark != 'E' && mark != 'e' && mark != 'D' && mark != 'd') || (sign != '+' && sign != '-') ||
-      !isDigit(p[n - 2]) || !isDigit(p[n - 1]))
+      (mark != 'e' && mark != 'd') || (sign != '+' && sign != '-') || !isDigit(p[n - 2]) ||
+      !isDigit(p[n - 1]))
     return false;
   std::uint32_t mantissa = 0;
   for (std::size_t i = 2; i < n - 4; ++i) {
