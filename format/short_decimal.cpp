@@ -60,10 +60,13 @@ bool readExponent(Cursor &c, int &exponent) {
   const bool negative = readSign(c);
   int magnitude = 0;
   int digits = 0;
-  for (; isDigit(c.peek()); ++c.at, ++digits)
+  for (; isDigit(c.peek()); ++c.at) {
+    if (++digits > 3)
+      return false;
     magnitude = magnitude * 10 + (*c.at - '0');
+  }
   exponent = negative ? -magnitude : magnitude;
-  return digits > 0 && digits <= 3;
+  return digits > 0;
 }
 
 // The shape the listing's producer writes in every amplitude field, at fixed

@@ -74,6 +74,8 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
     failure = systemFailure(path, "create", errno != 0 ? errno : EIO);
     return false;
   }
+  // The whole file is collected in `buffer` and written in one piece.
+  std::setvbuf(file.file, nullptr, _IONBF, 0);
   writeLine(console, {"writing file ", nameText(name)});
   writeLine(file, {kFileTitle, nameText(name)});
   const WriteValue parameters[] = {std::int64_t{keptSamples}, samplingInterval};

@@ -47,8 +47,9 @@ TEST(ShortDecimal, ReadsTheListingsShapesLikeTheGeneralPath) {
 TEST(ShortDecimal, LeavesEverythingElseToTheGeneralPath) {
   for (const char *field :
        {"",        "    ",    "1 2",     "0.12 E+01",  "1.2.3",        "1E",      "1E+",
-        "+",       "-.",      ".",       "1234567890", "0.1234567891", "1E+1234", "0.1E+24",
-        "0.1E-22", "0.1E-40", "0.9E+39", "12x4",       "1.0 ",         "Inf",     "\t1"}) {
+        "+",       "-.",      ".",       "1234567890", "0.1234567891", "1E+1234", "1E+22222222222",
+        "0.1E+24", "0.1E-22", "0.1E-40", "0.9E+39",    "12x4",         "1.0 ",    "Inf",
+        "\t1"}) {
     float value = 0.0f;
     EXPECT_FALSE(readShortDecimal(field, 4, value)) << '"' << field << '"';
   }
