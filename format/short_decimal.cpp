@@ -79,16 +79,18 @@ bool scanExponentShape(std::string_view field, ShortDecimal &number) {
   const char lead = p[0];
   const char mark = static_cast<char>(p[n - 4] | 0x20); // E and D in either case
   const char sign = p[n - 3];
-  if (p[1] != '.' || (lead != '0' && lead != '-' && lead != ' ' && lead != '+') ||
-      (mark != 'e' && mark != 'd') || (sign != '+' && sign != '-') || !isDigit(p[n - 2]) ||
-      !isDigit(p[n - 1]))
-    return false;
+  // Bitwise, not short-circuit: the signs vary from field to field, and one
+  // combined test spares the branch predictor a chain of guesses.
+  bool shaped = (p[1] == '.') & ((lead == '0') | (lead == '-') | (lead == ' ') | (lead == '+')) &
+                ((mark == 'e') | (mark == 'd')) & ((sign == '+') | (sign == '-')) &
+                isDigit(p[n - 2]) & isDigit(p[n - 1]);
   std::uint32_t mantissa = 0;
   for (std::size_t i = 2; i < n - 4; ++i) {
-    if (!isDigit(p[i]))
-      return false;
+    shaped &= isDigit(p[i]);
     mantissa = mantissa * 10 + static_cast<std::uint32_t>(p[i] - '0');
   }
+  if (!shaped)
+    return false;
   const int exponent = (p[n - 2] - '0') * 10 + (p[n - 1] - '0');
   number.negative = lead == '-';
   number.mantissa = mantissa;
@@ -152,8 +154,8 @@ bool roundShortDecimal(const ShortDecimal &number, float &value) {
   const auto wideBits = std::bit_cast<std::uint64_t>(wide);
   if ((wideBits & kBelowFloatPrecision) == kFloatMidpoint || !(wide >= kMinNormal && wide <= kMax))
     return false;
-  const auto magnitude = static_cast<float>(wide);
-  value = number.negative ? -magnitude : magnitude;
+  const auto magnitude = std::bit_cast<std::uint32_t>(static_cast<float>(wide));
+  value = std::bit_cast<float>(magnitude | static_cast<std::uint32_t>(number.negative) << 31);
   return true;
 }
 
