@@ -128,6 +128,12 @@ bool openListing(LineReader &listing, std::string &failure) {
   }
   // The reader's own block is the only buffer the listing needs.
   std::setvbuf(listing.file, nullptr, _IONBF, 0);
+  // A listing that opens but cannot be read (a directory, say) stops the run
+  // here, before any plot-parameter file is created.
+  if (!readFirstBlock(listing)) {
+    failure = std::string(kListingName) + ": cannot read: " + std::strerror(listing.error);
+    return false;
+  }
   return true;
 }
 

@@ -79,18 +79,16 @@ bool scanExponentShape(std::string_view field, ShortDecimal &number) {
   const char lead = p[0];
   const char mark = static_cast<char>(p[n - 4] | 0x20); // E and D in either case
   const char sign = p[n - 3];
-  // Bitwise, not short-circuit: the signs vary from field to field, and one
-  // combined test spares the branch predictor a chain of guesses.
-  bool shaped = (p[1] == '.') & ((lead == '0') | (lead == '-') | (lead == ' ') | (lead == '+')) &
-                ((mark == 'e') | (mark == 'd')) & ((sign == '+') | (sign == '-')) &
-                isDigit(p[n - 2]) & isDigit(p[n - 1]);
+  if (p[1] != '.' || (lead != '0' && lead != '-' && lead != ' ' && lead != '+') ||
+      (mark != 'e' && mark != 'd') || (sign != '+' && sign != '-') || !isDigit(p[n - 2]) ||
+      !isDigit(p[n - 1]))
+    return false;
   std::uint32_t mantissa = 0;
   for (std::size_t i = 2; i < n - 4; ++i) {
-    shaped &= isDigit(p[i]);
+    if (!isDigit(p[i]))
+      return false;
     mantissa = mantissa * 10 + static_cast<std::uint32_t>(p[i] - '0');
   }
-  if (!shaped)
-    return false;
   const int exponent = (p[n - 2] - '0') * 10 + (p[n - 1] - '0');
   number.negative = lead == '-';
   number.mantissa = mantissa;

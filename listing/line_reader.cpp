@@ -60,6 +60,10 @@ LineStatus skipLongLine(LineReader &reader, std::string_view &line) {
 
 } // namespace
 
+bool readFirstBlock(LineReader &reader) {
+  return refill(reader);
+}
+
 LineStatus nextLine(LineReader &reader, std::string_view &line) {
   for (;;) {
     if (const char *lineEnd = findLineEnd(reader)) {

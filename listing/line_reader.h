@@ -28,6 +28,11 @@ struct LineReader {
 
 enum class LineStatus : std::uint8_t { Line, EndOfFile, ReadError };
 
+// Reads the file's first block ahead of the first line, so that a file that
+// opens but cannot be read (a directory, say) is found at once; false with
+// `error` set when the read fails.
+bool readFirstBlock(LineReader &reader);
+
 // The next line without its line end ("\n" or "\r\n"); the view lives until
 // the next call. A last line without a line end is a line too.
 LineStatus nextLine(LineReader &reader, std::string_view &line);

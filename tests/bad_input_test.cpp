@@ -1,0 +1,865 @@
+// Hostile input for the converter binary: every case runs it in a fresh
+// working directory and checks the exit status, the last console line (the
+// one-line reason of a stop), that nothing goes to standard error, and exactly
+// which files the working directory holds afterwards.
+//
+// Decisions where the listing format says nothing: "\r\n" ends a line like
+// "\n" (a listing written on another system converts as its author meant),
+// and a NUL or other control byte inside a field is a read failure naming
+// that field; control bytes in columns that are never read change nothing.
+
+#include "format/layout.h"
+#include "format/record_reader.h"
+#include "listing/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// A scratch working directory and one run of the converter in it
+
+struct RunResult {
+  int exitStatus = -1; // -1 when the process did not exit normally
+  std::string console;
+  std::string errors;
+};
+
+std::string readWholeFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// root/work with an empty talvek/; the captured streams stay in root.
+class Scratch {
+public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "zk-bad-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      ADD_FAILURE() << "cannot create a scratch directory";
+    root_ = pattern;
+    work_ = root_ / "work";
+    fs::create_directories(work_ / "talvek");
+  }
+  ~Scratch() {
+    // A case may have taken permissions away; give them back to clean up.
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(root_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored))
+      if (!it->is_symlink(ignored))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+  }
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+
+  const fs::path &work() const { return work_; }
+
+  void write(const fs::path &relative, std::string_view text) const {
+    std::ofstream out(work_ / relative, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+
+  // The console goes to `consolePath` when given (e.g. /dev/full), otherwise
+  // to a file that the result holds.
+  RunResult run(const std::vector<std::string> &parameters,
+                const std::string &consolePath = "") const {
+    const std::string program = ZK_CONVERTER;
+    const std::string console = consolePath.empty() ? (root_ / "stdout").string() : consolePath;
+    const std::string errors = (root_ / "stderr").string();
+    const std::string work = work_.string();
+    std::vector<char *> argv{const_cast<char *>(program.c_str())};
+    for (const std::string &parameter : parameters)
+      argv.push_back(const_cast<char *>(parameter.c_str()));
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+      const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+          chdir(work.c_str()) != 0)
+        _exit(126);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    RunResult result;
+    if (child < 0) {
+      ADD_FAILURE() << "fork failed";
+      return result;
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the converter did not finish within 120 s";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFEXITED(status))
+      result.exitStatus = WEXITSTATUS(status);
+    if (consolePath.empty())
+      result.console = readWholeFile(console);
+    result.errors = readWholeFile(errors);
+    return result;
+  }
+
+  // Every entry of the working directory by relative path: a directory ends
+  // in "/", a symbolic link reads "path -> target".
+  std::set<std::string> entries() const {
+    std::set<std::string> found;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work_)) {
+      std::string path = entry.path().lexically_relative(work_).generic_string();
+      if (entry.is_symlink())
+        path += " -> " + fs::read_symlink(entry.path()).string();
+      else if (entry.is_directory())
+        path += "/";
+      found.insert(path);
+    }
+    return found;
+  }
+
+  // Path and content of every regular file of the working directory but the listing.
+  std::map<std::string, std::string> outputs() const {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work_)) {
+      const std::string path = entry.path().lexically_relative(work_).generic_string();
+      if (entry.is_regular_file() && path != "zotrema.sig")
+        files[path] = readWholeFile(entry.path());
+    }
+    return files;
+  }
+
+private:
+  fs::path root_;
+  fs::path work_;
+};
+
+// The last line of a console that ends with a line end; "" for an empty one.
+std::string lastLine(std::string_view console) {
+  if (console.empty())
+    return "";
+  EXPECT_EQ(console.back(), '\n') << "the console ends inside a line";
+  console.remove_suffix(1);
+  const std::size_t start = console.rfind('\n');
+  return std::string(console.substr(start == std::string_view::npos ? 0 : start + 1));
+}
+
+// ---------------------------------------------------------------------------
+// Listing lines: each field right-justified in its columns, labels in the
+// skipped columns.
+
+std::string rightJustified(std::string_view text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  return std::string(text) + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+// Columns 5-9 samples per trace, 14-16 trace count, 23-32 start, 40-49 end time.
+std::string parameterLine(std::string_view samples, std::string_view traces,
+                          std::string_view startTime, std::string_view endTime,
+                          std::string_view textB = "  vp 6.00 vs 3.46 rho 2.70") {
+  return "nsa=" + rightJustified(samples, 5) + " nr=" + rightJustified(traces, 3) +
+         "   t0=" + rightJustified(startTime, 10) + "    tn=" + rightJustified(endTime, 10) +
+         std::string(textB);
+}
+
+// Columns 5-14 distance, 20-25 azimuth.
+std::string traceHeaderLine(std::string_view distance, std::string_view azimuth) {
+  return "dis=" + rightJustified(distance, 10) + " azi=" + rightJustified(azimuth, 6) +
+         "  synthetic receiver";
+}
+
+// Column 2-9 time, then six amplitude fields of 10 columns after one blank each.
+std::string sampleLine(std::string_view time, const std::vector<std::string_view> &columns) {
+  std::string line(1, ' ');
+  line += rightJustified(time, 8);
+  for (std::string_view column : columns) {
+    line += ' ';
+    line += rightJustified(column, 10);
+  }
+  return line;
+}
+
+std::string joinLines(const std::vector<std::string> &lines, std::string_view lineEnd = "\n") {
+  std::string text;
+  for (const std::string &line : lines)
+    text += line + std::string(lineEnd);
+  return text;
+}
+
+// The fixture of most cases: one trace of two samples, distance 12.3 and
+// azimuth 45, whose files are talvek/r0123a045.e, .n and .z.
+const std::string kTitle = "Hostile input";
+std::vector<std::string> basicLines() {
+  return {kTitle, parameterLine("2", "1", "0.0", "1.0"), traceHeaderLine("12.3", "45.0"),
+          sampleLine("0.0", {"1.0", "2.0", "3.0", "0.5", "0.25", "-1.0"}),
+          sampleLine("1.0", {"-1.0", "0.5", "2.0", "0.0", "1.5", "0.75"})};
+}
+std::string basicListing() {
+  return joinLines(basicLines());
+}
+
+std::string withLine(std::size_t lineNumber, std::string replacement) {
+  std::vector<std::string> lines = basicLines();
+  lines.at(lineNumber - 1) = std::move(replacement);
+  return joinLines(lines);
+}
+
+const std::string kClosingAdvice = "kalemotz.par to kalemot.par, then type kalemot";
+const std::set<std::string> kUntouched = {"talvek/", "zotrema.sig"};
+
+std::set<std::string> plus(std::set<std::string> entries, const std::set<std::string> &more) {
+  entries.insert(more.begin(), more.end());
+  return entries;
+}
+const std::set<std::string> kPlotFilesOnly =
+    plus(kUntouched, {"kalemote.par", "kalemotn.par", "kalemotz.par"});
+const std::set<std::string> kComplete =
+    plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n", "talvek/r0123a045.z"});
+
+// ---------------------------------------------------------------------------
+// The table of hostile inputs
+
+struct HostileCase {
+  const char *name;
+  // Arranges the working directory (the listing among it); returns why the
+  // case cannot run here, or "" when it can.
+  std::function<std::string(const Scratch &)> arrange;
+  std::vector<std::string> parameters;
+  int exitStatus;
+  std::string lastLine;
+  std::set<std::string> entries;
+  std::string consolePath = ""; // where standard output goes; "" for a captured file
+};
+
+std::function<std::string(const Scratch &)> listing(std::string text) {
+  return [text = std::move(text)](const Scratch &scratch) {
+    scratch.write("zotrema.sig", text);
+    return std::string();
+  };
+}
+
+// The basic listing, then `more` on the working directory.
+std::function<std::string(const Scratch &)>
+basicAnd(std::function<std::string(const fs::path &work)> more) {
+  return [more = std::move(more)](const Scratch &scratch) {
+    scratch.write("zotrema.sig", basicListing());
+    return more(scratch.work());
+  };
+}
+
+// Whether the permission bits stop this process (they do not for root).
+bool canRead(const fs::path &path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd >= 0)
+    close(fd);
+  return fd >= 0;
+}
+bool canCreateIn(const fs::path &directory) {
+  const fs::path probe = directory / "probe";
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (fd < 0)
+    return false;
+  close(fd);
+  fs::remove(probe);
+  return true;
+}
+
+bool firstReadFailsWithInputOutputError(const char *path) {
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0)
+    return false;
+  char byte = 0;
+  const bool failed = read(fd, &byte, 1) < 0 && errno == EIO;
+  close(fd);
+  return failed;
+}
+
+const std::string kMegabyte(std::size_t{1} << 20, 'x');
+
+std::vector<HostileCase> hostileCases() {
+  const std::string line2 = basicLines()[1];
+  return {
+      // Control bytes inside fields.
+      {"NulInSampleField",
+       listing(withLine(
+           4, sampleLine("0.0", {std::string_view("0.5\0", 4), "2.0", "3.0", "0", "0", "0"}))),
+       {"0"},
+       1,
+       R"(zotrema.sig line 4, columns 11-20: "      0.5\x00" is not a number)",
+       kPlotFilesOnly},
+      {"DeleteInTimeField",
+       listing(withLine(5, sampleLine("1\x7f.0", {"1", "2", "3", "0", "0", "0"}))),
+       {"0"},
+       1,
+       R"(zotrema.sig line 5, columns 2-9: "    1\x7f.0" is not a number)",
+       kPlotFilesOnly},
+      {"TabInDistanceField",
+       listing(withLine(3, traceHeaderLine("\t12.3", "45.0"))),
+       {"0"},
+       1,
+       R"(zotrema.sig line 3, columns 1-72: "dis=     \x0912.3 azi=  45.0  synthetic receiver" holds a control character)",
+       kPlotFilesOnly},
+      {"NulInTitle",
+       listing(withLine(1, std::string("Hostile\0input", 13))),
+       {"0"},
+       1,
+       R"(zotrema.sig line 1, columns 1-72: "Hostile\x00input" holds a control character)",
+       kPlotFilesOnly},
+      {"TerminalEscapeInTextB",
+       listing(withLine(2, parameterLine("2", "1", "0.0", "1.0", "  vp 6.00\x1b[31m red"))),
+       {"0"},
+       1,
+       R"(zotrema.sig line 2, columns 50-85: "  vp 6.00\x1b[31m red" holds a control character)",
+       kPlotFilesOnly},
+      {"NulInTraceCountField",
+       listing(withLine(2, parameterLine("2", std::string("1\0", 2), "0.0", "1.0"))),
+       {"0"},
+       1,
+       R"(zotrema.sig line 2, columns 1-49: "nsa=    2 nr= 1\x00   t0=       0.0    tn=       1.0" holds a control character)",
+       kPlotFilesOnly},
+      // Line ends: only "\r\n" and "\n" end a line; another CR is a character.
+      {"CarriageReturnTwiceBeforeNewline",
+       listing("Hostile input\r\r\n" + basicListing()),
+       {"0"},
+       1,
+       R"(zotrema.sig line 1, columns 1-72: "Hostile input\x0d" holds a control character)",
+       kPlotFilesOnly},
+      {"CarriageReturnsOnly",
+       listing(joinLines(basicLines(), "\r")),
+       {"0"},
+       1,
+       R"(zotrema.sig line 1, columns 1-72: "Hostile input\x0d)" + line2.substr(0, 58) +
+           R"(" holds a control character)",
+       kPlotFilesOnly},
+      // Long lines and binary files.
+      {"MegabyteTitleWithoutLineEnd",
+       listing(kMegabyte),
+       {"0"},
+       1,
+       "zotrema.sig line 2: the listing ends early, expected the parameter line",
+       kPlotFilesOnly},
+      {"MegabyteOfNulBytes",
+       listing(std::string(std::size_t{1} << 20, '\0')),
+       {"0"},
+       1,
+       R"(zotrema.sig line 1, columns 1-72: ")" +
+           [] {
+             std::string text;
+             for (int i = 0; i < 72; ++i)
+               text += R"(\x00)";
+             return text;
+           }() +
+           R"(" holds a control character)",
+       kPlotFilesOnly},
+      // Malformed integer fields of the parameter line.
+      {"ExponentInSampleCount",
+       listing(withLine(2, parameterLine("1E5", "1", "0.0", "1.0"))),
+       {"0"},
+       1,
+       R"(zotrema.sig line 2, columns 5-9: "  1E5" is not an integer)",
+       kPlotFilesOnly},
+      {"SignAloneAsSampleCount",
+       listing(withLine(2, parameterLine("-", "1", "0.0", "1.0"))),
+       {"0"},
+       1,
+       R"(zotrema.sig line 2, columns 5-9: "    -" is not an integer)",
+       kPlotFilesOnly},
+      {"FractionAsTraceCount",
+       listing(withLine(2, parameterLine("2", "1.5", "0.0", "1.0"))),
+       {"0"},
+       1,
+       R"(zotrema.sig line 2, columns 14-16: "1.5" is not an integer)",
+       kPlotFilesOnly},
+      // Blanks inside a field are ignored: "- 5" is -5 traces, so none is read.
+      {"NegativeTraceCountWithInnerBlank",
+       listing(withLine(2, parameterLine("2", "- 5", "0.0", "1.0"))),
+       {"0"},
+       0,
+       kClosingAdvice,
+       kPlotFilesOnly},
+      // The listing itself.
+      {"ListingIsADirectory",
+       [](const Scratch &scratch) {
+         fs::create_directory(scratch.work() / "zotrema.sig");
+         return std::string();
+       },
+       {},
+       1,
+       "zotrema.sig: cannot read: Is a directory",
+       {"talvek/", "zotrema.sig/"}},
+      {"UnreadableListing",
+       basicAnd([](const fs::path &work) {
+         fs::permissions(work / "zotrema.sig", fs::perms::none);
+         return canRead(work / "zotrema.sig")
+                    ? std::string("permission bits do not stop this user (root?) from reading")
+                    : std::string();
+       }),
+       {"0"},
+       1,
+       "zotrema.sig: cannot open: Permission denied",
+       kUntouched},
+      // Opens, but its first read fails: reading /proc/self/mem at offset 0 does.
+      {"ListingWhoseReadFails",
+       [](const Scratch &scratch) {
+         fs::create_symlink("/proc/self/mem", scratch.work() / "zotrema.sig");
+         return firstReadFailsWithInputOutputError("/proc/self/mem")
+                    ? std::string()
+                    : std::string("/proc/self/mem does not fail with EIO here");
+       },
+       {"0"},
+       1,
+       "zotrema.sig: cannot read: Input/output error",
+       {"talvek/", "zotrema.sig -> /proc/self/mem"}},
+      {"PlotParameterFileIsADirectory",
+       basicAnd([](const fs::path &work) {
+         fs::create_directory(work / "kalemotn.par");
+         return std::string();
+       }),
+       {"0"},
+       1,
+       "kalemotn.par: cannot create: Is a directory",
+       plus(kUntouched, {"kalemote.par", "kalemotn.par/"})},
+      // Where the trace files go.
+      {"TalvekIsAFile",
+       basicAnd([](const fs::path &work) {
+         fs::remove(work / "talvek");
+         std::ofstream(work / "talvek") << "not a directory\n";
+         return std::string();
+       }),
+       {"0"},
+       1,
+       "talvek/r0123a045.e: cannot create: Not a directory",
+       {"talvek", "zotrema.sig", "kalemote.par", "kalemotn.par", "kalemotz.par"}},
+      {"TraceFileIsADirectory",
+       basicAnd([](const fs::path &work) {
+         fs::create_directory(work / "talvek" / "r0123a045.e");
+         return std::string();
+       }),
+       {"0"},
+       1,
+       "talvek/r0123a045.e: cannot create: Is a directory",
+       plus(kPlotFilesOnly, {"talvek/r0123a045.e/"})},
+      {"ReadOnlyTalvek",
+       basicAnd([](const fs::path &work) {
+         fs::permissions(work / "talvek", fs::perms::owner_read | fs::perms::owner_exec);
+         return canCreateIn(work / "talvek")
+                    ? std::string("permission bits do not stop this user (root?) from creating")
+                    : std::string();
+       }),
+       {"0"},
+       1,
+       "talvek/r0123a045.e: cannot create: Permission denied",
+       kPlotFilesOnly},
+      // Full disks.
+      {"FullDiskUnderATraceFile",
+       basicAnd([](const fs::path &work) {
+         fs::create_symlink("/dev/full", work / "talvek" / "r0123a045.e");
+         return std::string();
+       }),
+       {"0"},
+       1,
+       "talvek/r0123a045.e: cannot write: No space left on device",
+       plus(kPlotFilesOnly, {"talvek/r0123a045.e -> /dev/full"})},
+      {"FullDiskUnderAPlotParameterFile",
+       basicAnd([](const fs::path &work) {
+         fs::create_symlink("/dev/full", work / "kalemotn.par");
+         return std::string();
+       }),
+       {"0"},
+       1,
+       "kalemotn.par: cannot write: No space left on device",
+       [] {
+         std::set<std::string> entries = kComplete;
+         entries.erase("kalemotn.par");
+         entries.insert("kalemotn.par -> /dev/full");
+         return entries;
+       }()},
+      // The console cannot be written: nothing can say so, but the status does.
+      {"FullDiskUnderTheConsole", listing(basicListing()), {"0"}, 1, "", kComplete, "/dev/full"},
+      // Runstring parameters: huge values and junk.
+      {"ParameterBelowTheIntegerRange",
+       listing(basicListing()),
+       {"-2147483649"},
+       1,
+       R"(runstring parameter 1: "-2147483649" is out of the 32-bit integer range)",
+       kUntouched},
+      {"ParametersAtTheIntegerLimits",
+       listing(basicListing()),
+       {"-2147483648", "2147483647"},
+       0,
+       kClosingAdvice,
+       kComplete},
+      // 100 000 digits: one argument of a megabyte exceeds what exec passes on.
+      {"ParameterOf100000Digits",
+       listing(basicListing()),
+       {std::string(100000, '7')},
+       1,
+       R"(runstring parameter 1: ")" + std::string(72, '7') +
+           R"(" is out of the 32-bit integer range)",
+       kUntouched},
+      // Only the first 72 characters count: the 73rd is cut off.
+      {"ParameterDigitBeyondColumn72",
+       listing(basicListing()),
+       {std::string(72, '0') + "5"},
+       0,
+       kClosingAdvice,
+       kComplete},
+      {"ParameterDigitInColumn72",
+       listing(basicListing()),
+       {std::string(71, '0') + "5"},
+       1,
+       "baseline count 5 exceeds the 2 samples per trace of the listing",
+       kPlotFilesOnly},
+      {"ParameterBlankFor72Columns",
+       listing(basicListing()),
+       {std::string(72, ' ') + "5"},
+       1,
+       "runstring parameter 1 is blank",
+       kUntouched},
+      {"ParameterWithControlByte",
+       listing(basicListing()),
+       {"\x01"},
+       1,
+       R"(runstring parameter 1: "\x01" is not an integer)",
+       kUntouched},
+      {"ParameterWithQuoteAndBackslash",
+       listing(basicListing()),
+       {R"(5"\)"},
+       1,
+       R"(runstring parameter 1: "5\"\\" is not an integer)",
+       kUntouched},
+      {"ParameterAfterATab",
+       listing(basicListing()),
+       {"\t7"},
+       1,
+       R"(runstring parameter 1: "\x097" is not an integer)",
+       kUntouched},
+      {"SecondParameterASignAlone",
+       listing(basicListing()),
+       {"0", "-"},
+       1,
+       R"(runstring parameter 2: "-" is not an integer)",
+       kUntouched},
+      {"ParameterSlash", listing(basicListing()), {"/", "/"}, 0, kClosingAdvice, kComplete},
+      {"FourJunkParameters",
+       listing(basicListing()),
+       {"x", "", "\x01", "99999999999999"},
+       0,
+       kClosingAdvice,
+       kComplete},
+  };
+}
+
+void PrintTo(const HostileCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInput, StopsCleanlyOrConverts) {
+  const HostileCase &c = GetParam();
+  Scratch scratch;
+  if (const std::string reason = c.arrange(scratch); !reason.empty())
+    GTEST_SKIP() << reason;
+  const RunResult run = scratch.run(c.parameters, c.consolePath);
+  EXPECT_EQ(run.exitStatus, c.exitStatus);
+  EXPECT_EQ(lastLine(run.console), c.lastLine) << run.console;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(scratch.entries(), c.entries);
+  if (c.exitStatus == 1 && !run.console.empty()) {
+    EXPECT_EQ(run.console.find(kClosingAdvice), std::string::npos) << "a stop reports success";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, HostileInput, ::testing::ValuesIn(hostileCases()),
+                         [](const ::testing::TestParamInfo<HostileCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Listings that must convert exactly like a plain one
+
+// Two traces whose lines end before their last field is full, so that a
+// carriage return left in a line would land inside a field or a text.
+std::vector<std::string> shortLines() {
+  return {"Short title",
+          "nsa=    3 nr=  2   t0=       0.0    tn=       1.0",
+          "dis=      12.3 azi=  45.0",
+          sampleLine("0.0", {"1.0", "2.0", "3.0", "0.5", "0.25", "-1.0"}),
+          sampleLine("0.5", {"-1.0", "0.5", "2.0", "0.0", "1.5", "0.75"}),
+          sampleLine("1.0", {"0.1234E+01", "5.0-1", "-2.5", "0", "0", "0.5"}),
+          "dis=    1012.3 azi= -10.0",
+          sampleLine("0.0", {"4.0", "-3.0", "1.0", "0.0", "0.0", "2.5"}),
+          sampleLine("0.5", {"0.0", "0.0", "1.0", "0.0", "0.0", "2.5"}),
+          sampleLine("1.0", {"1.5", "2.5", "-1.0", "0.0", "0.0", "2.5"})};
+}
+
+// The columns each line of shortLines() is read to: title, parameter line,
+// trace header, samples.
+std::size_t readWidth(std::size_t index) {
+  if (index == 0 || index == 2 || index == 6)
+    return 72;
+  return index == 1 ? 85 : 75;
+}
+
+// Junk of `size` characters that no layout reads: printable and control
+// bytes, NULs and lone carriage returns among them.
+std::string junk(std::size_t size) {
+  static constexpr char kPattern[] = "junk\t\0\r\x1b\x7f~#\xff 9.9E+99";
+  std::string text;
+  text.reserve(size);
+  for (std::size_t i = 0; i < size; ++i)
+    text += kPattern[i % (sizeof kPattern - 1)];
+  return text;
+}
+
+struct EquivalentCase {
+  const char *name;
+  std::function<std::string(const std::vector<std::string> &lines)> listing;
+};
+
+std::vector<EquivalentCase> equivalentCases() {
+  return {
+      {"CarriageReturnNewline", [](const auto &lines) { return joinLines(lines, "\r\n"); }},
+      {"MixedLineEndsAndNoneAtTheEnd",
+       [](const auto &lines) {
+         std::string text;
+         for (std::size_t i = 0; i < lines.size(); ++i)
+           text += lines[i] + (i + 1 == lines.size() ? "" : i % 2 == 0 ? "\r\n" : "\n");
+         return text;
+       }},
+      {"MegabyteLinesWithJunkBeyondTheReadColumns",
+       [](const auto &lines) {
+         std::string text;
+         for (std::size_t i = 0; i < lines.size(); ++i)
+           text += padded(lines[i], readWidth(i)) + junk(std::size_t{1} << 20) + "\r\n";
+         return text;
+       }},
+      {"ControlBytesInSkippedColumnsAndAfterTheLastTrace",
+       [](const auto &lines) {
+         std::string text;
+         for (std::size_t i = 0; i < lines.size(); ++i) {
+           std::string line = padded(lines[i], readWidth(i));
+           if (readWidth(i) == 75) // the blank column before each field
+             for (std::size_t column : {1, 10, 21, 32, 43, 54, 65})
+               line[column - 1] = column % 2 == 0 ? '\t' : '\0';
+           text += line + std::string("\0\x1b\r", 3) + "\n";
+         }
+         return text + junk(4096);
+       }},
+      // The line reader works through blocks of kReadBlockSize bytes: line
+      // ends at and across a block's end.
+      {"CarriageReturnNewlineEndingTheFirstBlock",
+       [](const auto &lines) {
+         std::vector<std::string> longer = lines;
+         longer[0] = padded(lines[0], 72) + junk(kReadBlockSize - 2 - 72);
+         return joinLines(longer, "\r\n");
+       }},
+      {"CarriageReturnLastInTheFirstBlock",
+       [](const auto &lines) {
+         std::vector<std::string> longer = lines;
+         longer[0] = padded(lines[0], 72) + junk(kReadBlockSize - 1 - 72);
+         return joinLines(longer, "\r\n");
+       }},
+      {"ShortLineAcrossTheFirstBlock",
+       [](const auto &lines) {
+         std::vector<std::string> longer = lines;
+         // Line 2 and its "\r" end the block; its "\n" begins the next.
+         longer[0] = padded(lines[0], 72) + junk(kReadBlockSize - 72 - 2 - lines[1].size() - 1);
+         return joinLines(longer, "\r\n");
+       }},
+  };
+}
+
+void PrintTo(const EquivalentCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class EquivalentListing : public ::testing::TestWithParam<EquivalentCase> {};
+
+TEST_P(EquivalentListing, ConvertsLikeThePlainListing) {
+  const std::vector<std::string> lines = shortLines();
+  Scratch plain;
+  plain.write("zotrema.sig", joinLines(lines));
+  const RunResult expected = plain.run({"2"});
+  ASSERT_EQ(expected.exitStatus, 0) << expected.console;
+  ASSERT_EQ(plain.outputs().size(), 9u);
+  // Only the first 72 characters of the title are echoed.
+  ASSERT_NE(expected.console.find("\n" + padded("Short title", 72) + "\n"), std::string::npos);
+
+  Scratch variant;
+  variant.write("zotrema.sig", GetParam().listing(lines));
+  const RunResult run = variant.run({"2"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.console, expected.console);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(variant.outputs(), plain.outputs());
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, EquivalentListing, ::testing::ValuesIn(equivalentCases()),
+                         [](const ::testing::TestParamInfo<EquivalentCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Numbers beyond the float range
+
+TEST(BadInputNumbers, HugeExponentsReadAsInfinityAndTheRunCompletes) {
+  // Azimuth 0: east = column 2 + 5, north = column 1 + 4, vertical = column 3 + 6.
+  // The vertical sums are +inf + 0, 0 + -inf and 0 + +inf (an exponent far
+  // beyond any integer), and a tiny value reads as 0. The end time is
+  // infinite, and so is the interval. The second trace's distance and azimuth
+  // are infinite: their codes fit no name field, and a cosine of infinity is
+  // not a number, which the rotation spreads over east and north.
+  const std::vector<std::string> lines = {
+      "Numbers beyond the float range",
+      parameterLine("3", "2", "0.0", "1.0E+99999"),
+      traceHeaderLine("12.3", "0.0"),
+      sampleLine("1E+99999", {"1.0", "-1.0", "1.0E+99999", "0", "0", "0"}),
+      sampleLine("0.5", {"2.0", "-2.0", "0", "0", "0", "-1E+999999"}),
+      sampleLine("1.0", {"3.0", "-3.0", "1.0E-99999", "0", "0", "1E99999999"}),
+      traceHeaderLine("1.0E+99999", "-1E999"),
+      sampleLine("0.0", {"1.0", "1.0", "1.0", "0", "0", "0"}),
+      sampleLine("0.5", {"1.0", "1.0", "2.0", "0", "0", "0"}),
+      sampleLine("1.0", {"1.0", "1.0", "3.0", "0", "0", "0"}),
+  };
+  Scratch scratch;
+  scratch.write("zotrema.sig", joinLines(lines));
+  const RunResult run = scratch.run({"0"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(lastLine(run.console), kClosingAdvice);
+  EXPECT_EQ(run.errors, "");
+
+  const auto file = [](std::string_view name, std::string_view data) {
+    return "synthetic seismogram from zotrema talvek\\r" + std::string(name) + "\n" +
+           rightJustified("3", 10) + "(5e10.4)" + std::string(12, ' ') +
+           rightJustified("Infinity", 10) + "\n" + std::string(data) + "\n";
+  };
+  const std::map<std::string, std::string> expected = {
+      {"talvek/r0123a000.e", file("0123a000.e", "-.1000E+01-.2000E+01-.3000E+01")},
+      {"talvek/r0123a000.n", file("0123a000.n", "0.1000E+010.2000E+010.3000E+01")},
+      {"talvek/r0123a000.z", file("0123a000.z", "  Infinity -Infinity  Infinity")},
+      {"talvek/r****a***.e", file("****a***.e", "       NaN       NaN       NaN")},
+      {"talvek/r****a***.n", file("****a***.n", "       NaN       NaN       NaN")},
+      {"talvek/r****a***.z", file("****a***.z", "0.1000E+010.2000E+010.3000E+01")},
+  };
+  std::map<std::string, std::string> outputs = scratch.outputs();
+  for (const char *par : {"kalemote.par", "kalemotn.par", "kalemotz.par"})
+    EXPECT_EQ(outputs.erase(par), 1u) << par;
+  EXPECT_EQ(outputs, expected);
+}
+
+// The record reader on fields wider than any of the listing's: an exponent of
+// ten or more digits saturates instead of overflowing, however it is read.
+TEST(BadInputNumbers, WideFieldsWithLongExponents) {
+  struct Case {
+    const char *layout;
+    const char *record;
+    float expected;
+  };
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"(e20.4)", "1E2222222222", kInfinity},
+      {"(e20.4)", "-1.5D+99999999999", -kInfinity},
+      {"(f30.4)", "1.0+22222222222222222222", kInfinity},
+      {"(e20.4)", "1E-2222222222", 0.0f},
+      {"(e20.4)", "12345.6E-9999999999", 0.0f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + c.record);
+    Layout layout;
+    ASSERT_TRUE(parseLayout(c.layout, layout));
+    float value = 42.0f;
+    const ReadTarget targets[] = {&value};
+    EXPECT_TRUE(readRecord(layout, c.record, targets).ok());
+    EXPECT_EQ(value, c.expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Counts at their limits
+
+TEST(BadInputLimits, TraceOf16500SamplesConvertsInFull) {
+  const std::string sample = sampleLine("0.0", {"1.0", "2.0", "3.0", "0.0", "0.0", "0.0"}) + "\n";
+  std::string listing = joinLines({"Full capacity", parameterLine("16500", "1", "0.0", "16.499"),
+                                   traceHeaderLine("12.3", "45.0")});
+  for (int j = 0; j < 16500; ++j)
+    listing += sample;
+  Scratch scratch;
+  scratch.write("zotrema.sig", listing);
+  // A baseline fit over the whole capacity, and a limit equal to the count.
+  const RunResult run = scratch.run({"16500", "16500"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(lastLine(run.console), kClosingAdvice);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(scratch.entries(), kComplete);
+  for (char letter : {'e', 'n', 'z'}) {
+    const std::string text =
+        readWholeFile(scratch.work() / "talvek" / (std::string("r0123a045.") + letter));
+    const std::size_t secondLine = text.find('\n') + 1;
+    EXPECT_EQ(text.substr(secondLine, 41),
+              rightJustified("16500", 10) + "(5e10.4)" + std::string(12, ' ') + "  0.001000\n");
+    // Two header lines and 3300 lines of five samples.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3302);
+  }
+}
+
+TEST(BadInputLimits, TraceCountOf999WritesEveryName) {
+  // No samples: 999 header lines, distances 0.1 … 99.9 give names r0001 … r0999.
+  std::vector<std::string> lines = {"The most receivers", parameterLine("0", "999", "0.0", "1.0")};
+  std::set<std::string> entries = kPlotFilesOnly;
+  std::string east = "0,999, 24.0, 15.0,  1,       0, 0.8\n";
+  for (int trace = 1; trace <= 999; ++trace) {
+    lines.push_back(
+        traceHeaderLine(std::to_string(trace / 10) + "." + std::to_string(trace % 10), "0.0"));
+    char code[5];
+    std::snprintf(code, sizeof code, "%04d", trace);
+    for (char letter : {'e', 'n', 'z'})
+      entries.insert("talvek/r" + std::string(code) + "a000." + letter);
+    east += "talvek\\r" + std::string(code) + "a000.e\n";
+  }
+  Scratch scratch;
+  scratch.write("zotrema.sig", joinLines(lines));
+  const RunResult run = scratch.run({"0"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(lastLine(run.console), kClosingAdvice);
+  EXPECT_EQ(run.console.find("warning"), std::string::npos);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(scratch.entries(), entries);
+  EXPECT_EQ(readWholeFile(scratch.work() / "kalemote.par"),
+            east + "synthetic E seismograms from ZOTREMA\n");
+}
+
+} // namespace
+} // namespace zk
