@@ -48,24 +48,31 @@ WriteStatus appendNonValue(LineBuilder &line, const Layout &layout, const Descri
   return WriteStatus::Written;
 }
 
-WriteStatus appendField(LineBuilder &line, const Descriptor &item, const WriteValue &value) {
-  if (item.kind == DescriptorKind::Characters) {
-    const auto *text = std::get_if<std::string_view>(&value);
-    return text == nullptr ? WriteStatus::WrongValue : appendCharacters(line, item.width, *text);
-  }
-  const auto *integer = std::get_if<std::int64_t>(&value);
-  const auto *real = std::get_if<float>(&value);
-  if (item.kind == DescriptorKind::Integer ? integer == nullptr : real == nullptr)
+WriteStatus appendReal(LineBuilder &line, const Descriptor &item, float value) {
+  if (item.kind != DescriptorKind::Fixed && item.kind != DescriptorKind::Exponent)
     return WriteStatus::WrongValue;
   char *field = reserve(line, item.width);
   if (field == nullptr)
     return WriteStatus::LineTooLong;
-  if (item.kind == DescriptorKind::Integer)
-    writeIntegerField(*integer, item.width, field);
-  else if (item.kind == DescriptorKind::Fixed)
-    writeFixedField(*real, item.width, item.decimals, field);
+  if (item.kind == DescriptorKind::Fixed)
+    writeFixedField(value, item.width, item.decimals, field);
   else
-    writeExponentField(*real, item.width, item.decimals, field);
+    writeExponentField(value, item.width, item.decimals, field);
+  return WriteStatus::Written;
+}
+
+WriteStatus appendField(LineBuilder &line, const Descriptor &item, const WriteValue &value) {
+  if (const auto *real = std::get_if<float>(&value))
+    return appendReal(line, item, *real);
+  if (const auto *text = std::get_if<std::string_view>(&value))
+    return item.kind == DescriptorKind::Characters ? appendCharacters(line, item.width, *text)
+                                                   : WriteStatus::WrongValue;
+  if (item.kind != DescriptorKind::Integer)
+    return WriteStatus::WrongValue;
+  char *field = reserve(line, item.width);
+  if (field == nullptr)
+    return WriteStatus::LineTooLong;
+  writeIntegerField(std::get<std::int64_t>(value), item.width, field);
   return WriteStatus::Written;
 }
 

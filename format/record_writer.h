@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace zk {
@@ -34,9 +35,20 @@ struct LineBuilder {
 
 // Appends one field (value descriptor) or one skip/text descriptor.
 WriteStatus appendField(LineBuilder &line, const Descriptor &item, const WriteValue &value);
+WriteStatus appendReal(LineBuilder &line, const Descriptor &item, float value);
 WriteStatus appendNonValue(LineBuilder &line, const Layout &layout, const Descriptor &item);
 
 bool hasValueDescriptor(const Layout &layout);
+
+// A float goes straight to the real-field writer; any other value by the
+// type it holds as a WriteValue.
+template <typename Value>
+WriteStatus appendValue(LineBuilder &line, const Descriptor &item, const Value &value) {
+  if constexpr (std::is_same_v<Value, float>)
+    return appendReal(line, item, value);
+  else
+    return appendField(line, item, WriteValue{value});
+}
 
 // Writes all values, restarting the layout on a new line when they outlast it;
 // each line ends before the first value descriptor that finds no value left,
@@ -61,8 +73,7 @@ WriteStatus writeRecords(const Layout &layout, std::span<const Value> values, Em
           emitLine(line.text());
           return WriteStatus::Written;
         }
-        if (WriteStatus s = appendField(line, item, WriteValue{values[next++]});
-            s != WriteStatus::Written)
+        if (WriteStatus s = appendValue(line, item, values[next++]); s != WriteStatus::Written)
           return s;
       }
     }
