@@ -11,7 +11,9 @@ if [ $# -lt 2 ]; then
   echo "usage: $0 <build-dir> <seconds> [libFuzzer flags...]" >&2
   exit 2
 fi
-build_dir=$1
+# Absolute: the conversion target changes its working directory while it runs.
+mkdir -p "$1"
+build_dir=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
