@@ -11,26 +11,24 @@
 #include "format/layout.h"
 #include "format/record_reader.h"
 #include "listing/line_reader.h"
+#include "support/converter_run.h"
+#include "support/listing_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -43,100 +41,17 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------
 // A scratch working directory and one run of the converter in it
 
-struct RunResult {
-  int exitStatus = -1; // -1 when the process did not exit normally
-  std::string console;
-  std::string errors;
-};
-
-std::string readWholeFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // root/work with an empty talvek/; the captured streams stay in root.
-class Scratch {
+class Scratch : public ScratchDirectory {
 public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "zk-bad-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      ADD_FAILURE() << "cannot create a scratch directory";
-    root_ = pattern;
-    work_ = root_ / "work";
-    fs::create_directories(work_ / "talvek");
-  }
-  ~Scratch() {
-    // A case may have taken permissions away; give them back to clean up.
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(root_, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored))
-      if (!it->is_symlink(ignored))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
-  Scratch(const Scratch &) = delete;
-  Scratch &operator=(const Scratch &) = delete;
-
-  const fs::path &work() const { return work_; }
-
-  void write(const fs::path &relative, std::string_view text) const {
-    std::ofstream out(work_ / relative, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-
-  // The console goes to `consolePath` when given (e.g. /dev/full), otherwise
-  // to a file that the result holds.
-  RunResult run(const std::vector<std::string> &parameters,
-                const std::string &consolePath = "") const {
-    const std::string program = ZK_CONVERTER;
-    const std::string console = consolePath.empty() ? (root_ / "stdout").string() : consolePath;
-    const std::string errors = (root_ / "stderr").string();
-    const std::string work = work_.string();
-    std::vector<char *> argv{const_cast<char *>(program.c_str())};
-    for (const std::string &parameter : parameters)
-      argv.push_back(const_cast<char *>(parameter.c_str()));
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-      const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
-          chdir(work.c_str()) != 0)
-        _exit(126);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    RunResult result;
-    if (child < 0) {
-      ADD_FAILURE() << "fork failed";
-      return result;
-    }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        ADD_FAILURE() << "the converter did not finish within 120 s";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (WIFEXITED(status))
-      result.exitStatus = WEXITSTATUS(status);
-    if (consolePath.empty())
-      result.console = readWholeFile(console);
-    result.errors = readWholeFile(errors);
-    return result;
-  }
+  Scratch() : ScratchDirectory("zk-bad-", std::chrono::seconds(120)) {}
 
   // Every entry of the working directory by relative path: a directory ends
   // in "/", a symbolic link reads "path -> target".
   std::set<std::string> entries() const {
     std::set<std::string> found;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work_)) {
-      std::string path = entry.path().lexically_relative(work_).generic_string();
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work())) {
+      std::string path = entry.path().lexically_relative(work()).generic_string();
       if (entry.is_symlink())
         path += " -> " + fs::read_symlink(entry.path()).string();
       else if (entry.is_directory())
@@ -149,17 +64,13 @@ public:
   // Path and content of every regular file of the working directory but the listing.
   std::map<std::string, std::string> outputs() const {
     std::map<std::string, std::string> files;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work_)) {
-      const std::string path = entry.path().lexically_relative(work_).generic_string();
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work())) {
+      const std::string path = entry.path().lexically_relative(work()).generic_string();
       if (entry.is_regular_file() && path != "zotrema.sig")
         files[path] = readWholeFile(entry.path());
     }
     return files;
   }
-
-private:
-  fs::path root_;
-  fs::path work_;
 };
 
 // The last line of a console that ends with a line end; "" for an empty one.
@@ -173,49 +84,7 @@ std::string lastLine(std::string_view console) {
 }
 
 // ---------------------------------------------------------------------------
-// Listing lines: each field right-justified in its columns, labels in the
-// skipped columns.
-
-std::string rightJustified(std::string_view text, std::size_t width) {
-  return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
-}
-
-std::string padded(std::string_view text, std::size_t width) {
-  return std::string(text) + std::string(width > text.size() ? width - text.size() : 0, ' ');
-}
-
-// Columns 5-9 samples per trace, 14-16 trace count, 23-32 start, 40-49 end time.
-std::string parameterLine(std::string_view samples, std::string_view traces,
-                          std::string_view startTime, std::string_view endTime,
-                          std::string_view textB = "  vp 6.00 vs 3.46 rho 2.70") {
-  return "nsa=" + rightJustified(samples, 5) + " nr=" + rightJustified(traces, 3) +
-         "   t0=" + rightJustified(startTime, 10) + "    tn=" + rightJustified(endTime, 10) +
-         std::string(textB);
-}
-
-// Columns 5-14 distance, 20-25 azimuth.
-std::string traceHeaderLine(std::string_view distance, std::string_view azimuth) {
-  return "dis=" + rightJustified(distance, 10) + " azi=" + rightJustified(azimuth, 6) +
-         "  synthetic receiver";
-}
-
-// Column 2-9 time, then six amplitude fields of 10 columns after one blank each.
-std::string sampleLine(std::string_view time, const std::vector<std::string_view> &columns) {
-  std::string line(1, ' ');
-  line += rightJustified(time, 8);
-  for (std::string_view column : columns) {
-    line += ' ';
-    line += rightJustified(column, 10);
-  }
-  return line;
-}
-
-std::string joinLines(const std::vector<std::string> &lines, std::string_view lineEnd = "\n") {
-  std::string text;
-  for (const std::string &line : lines)
-    text += line + std::string(lineEnd);
-  return text;
-}
+// The listings of the cases, built with the helpers of support/listing_text.h
 
 // The fixture of most cases: one trace of two samples, distance 12.3 and
 // azimuth 45, whose files are talvek/r0123a045.e, .n and .z.

@@ -4,24 +4,19 @@
 // column 4), other azimuths are used only where four significant digits of
 // the result are certain, and amplitudes are exactly representable.
 
+#include "support/converter_run.h"
+#include "support/listing_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -30,101 +25,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------
-// Running the converter in a scratch directory
-
-struct RunResult {
-  int exitStatus = -1; // -1 when the process did not exit normally
-  std::string console; // standard output
-  std::string errors;  // standard error
-};
-
-std::string readWholeFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// A run on these tiny listings takes milliseconds; one that takes a minute hangs.
+constexpr std::chrono::seconds kRunTimeLimit{60};
 
 // A fresh working directory holding an empty `talvek/`, removed on
-// destruction. The captured streams are kept beside it, not inside it.
-class Workspace {
+// destruction, where the converter runs (support/converter_run.h). The
+// captured streams are kept beside it, not inside it.
+class Workspace : public ScratchDirectory {
 public:
-  Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "zk-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "cannot create a scratch directory";
-    }
-    root_ = pattern;
-    work_ = root_ / "work";
-    fs::create_directories(work_ / "talvek");
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  Workspace(const Workspace &) = delete;
-  Workspace &operator=(const Workspace &) = delete;
+  Workspace() : ScratchDirectory("zk-e2e-", kRunTimeLimit) {}
 
-  void writeListing(std::string_view text) const {
-    std::ofstream out(work_ / "zotrema.sig", std::ios::binary);
-    out << text;
-  }
-  void removeTraceDirectory() const { fs::remove_all(work_ / "talvek"); }
-
-  RunResult run(const std::vector<std::string> &parameters) const {
-    const std::string program = ZK_CONVERTER;
-    const std::string consolePath = (root_ / "stdout.txt").string();
-    const std::string errorsPath = (root_ / "stderr.txt").string();
-    const std::string workPath = work_.string();
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.c_str()));
-    for (const std::string &parameter : parameters) {
-      argv.push_back(const_cast<char *>(parameter.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-      const int out = open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
-          chdir(workPath.c_str()) != 0) {
-        _exit(126);
-      }
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    RunResult result;
-    if (child < 0) {
-      ADD_FAILURE() << "fork failed";
-      return result;
-    }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        ADD_FAILURE() << "the converter did not finish within 60 s";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(status)) {
-      result.exitStatus = WEXITSTATUS(status);
-    }
-    result.console = readWholeFile(consolePath);
-    result.errors = readWholeFile(errorsPath);
-    return result;
-  }
+  void writeListing(std::string_view text) const { write("zotrema.sig", text); }
+  void removeTraceDirectory() const { fs::remove_all(work() / "talvek"); }
 
   // Every file and directory in the working directory but the listing and
   // `talvek/` itself, by relative path; a directory reads "<directory>".
   std::map<std::string, std::string> producedFiles() const {
     std::map<std::string, std::string> files;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work_)) {
-      const std::string path = fs::relative(entry.path(), work_).generic_string();
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work())) {
+      const std::string path = fs::relative(entry.path(), work()).generic_string();
       if (path == "zotrema.sig" || path == "talvek") {
         continue;
       }
@@ -132,64 +51,17 @@ public:
     }
     return files;
   }
-
-private:
-  fs::path root_;
-  fs::path work_;
 };
 
 // ---------------------------------------------------------------------------
-// Listing lines. Each field text is right-justified in its columns; the
-// skipped columns hold labels, as a real listing's do.
-
-std::string rightJustified(std::string_view text, std::size_t width) {
-  return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
-}
-
-std::string padded(std::string_view text, std::size_t width) {
-  return std::string(text) + std::string(width > text.size() ? width - text.size() : 0, ' ');
-}
-
-// Columns 5-9 samples per trace, 14-16 trace count, 23-32 start time,
-// 40-49 end time; text B from column 50.
-std::string parameterLine(std::string_view samples, std::string_view traces,
-                          std::string_view startTime, std::string_view endTime,
-                          std::string_view textB = "  vp 6.00 vs 3.46 rho 2.70") {
-  return "nsa=" + rightJustified(samples, 5) + " nr=" + rightJustified(traces, 3) +
-         "   t0=" + rightJustified(startTime, 10) + "    tn=" + rightJustified(endTime, 10) +
-         std::string(textB);
-}
-
-// Columns 5-14 distance, 20-25 azimuth, then a remark that is never read.
-std::string traceHeaderLine(std::string_view distance, std::string_view azimuth) {
-  return "dis=" + rightJustified(distance, 10) + " azi=" + rightJustified(azimuth, 6) +
-         "  synthetic receiver";
-}
-
-// Columns 2-9 time, then the six amplitude fields of 10 columns after one blank each.
-std::string sampleLine(std::string_view time, const std::array<std::string_view, 6> &columns) {
-  std::string line(1, ' ');
-  line.append(rightJustified(time, 8));
-  for (std::string_view column : columns) {
-    line.push_back(' ');
-    line.append(rightJustified(column, 10));
-  }
-  return line;
-}
+// Listing lines come from support/listing_text.h; the field texts of computed
+// values from here.
 
 // A field text holding `value` with the given number of decimals ("-12.5000").
 std::string decimalText(double value, int decimals = 4) {
   std::array<char, 32> text{};
   std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
   return text.data();
-}
-
-std::string joinLines(const std::vector<std::string> &lines, std::string_view lineEnd = "\n") {
-  std::string text;
-  for (const std::string &line : lines) {
-    text += line + std::string(lineEnd);
-  }
-  return text;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,53 @@
+// A scratch working directory for the end-to-end tests and one run of the
+// converter binary (ZK_CONVERTER) in it, with its console and standard error
+// captured.
+
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zk {
+
+// The whole content of a file, byte for byte; "" when it cannot be read.
+std::string readWholeFile(const std::filesystem::path &path);
+
+struct RunResult {
+  int exitStatus = -1; // -1 when the process did not exit normally
+  std::string console; // standard output
+  std::string errors;  // standard error
+};
+
+// root/work holding an empty talvek/, removed with everything in it on
+// destruction; the captured streams stay in root, beside the working
+// directory, not inside it.
+class ScratchDirectory {
+public:
+  // `namePrefix` starts the name of the root in the temporary directory; a
+  // run that takes longer than `timeLimit` is killed and reported as a failure.
+  ScratchDirectory(std::string_view namePrefix, std::chrono::seconds timeLimit);
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory &) = delete;
+  ScratchDirectory &operator=(const ScratchDirectory &) = delete;
+
+  const std::filesystem::path &work() const { return work_; }
+
+  // Writes `text` byte for byte to the file at `relative` in the working directory.
+  void write(const std::filesystem::path &relative, std::string_view text) const;
+
+  // Runs the converter in the working directory with `parameters`. The console
+  // goes to `consolePath` when given (e.g. /dev/full) and is then not read
+  // back, otherwise to a file that the result holds.
+  RunResult run(const std::vector<std::string> &parameters,
+                const std::string &consolePath = "") const;
+
+private:
+  std::chrono::seconds timeLimit_;
+  std::filesystem::path root_;
+  std::filesystem::path work_;
+};
+
+} // namespace zk
