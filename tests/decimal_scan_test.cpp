@@ -1,5 +1,6 @@
 #include "format/decimal_scan.h"
 #include "format/decimal_to_float.h"
+#include "support/float_midpoints.h"
 
 #include <gtest/gtest.h>
 
@@ -175,38 +176,6 @@ TEST(RealFieldReading, DigitsBeyondTheKeptOnesStillBreakTies) {
   EXPECT_EQ(bitsOf(readReal("1000000059604644775390625" + zeros + "1", 225)), bitsOf(aboveOne));
 }
 
-// The exact decimal of the midpoint between the float with these bits and the
-// next one up, as the C library prints it: "d.ddd" (no trailing zeros) and "e±xx".
-struct Midpoint {
-  std::string digits;
-  std::string exponent;
-};
-
-Midpoint midpointAbove(std::uint32_t bits) {
-  const double low = std::bit_cast<float>(bits);
-  const double high = std::bit_cast<float>(bits + 1);
-  // Exact in a double; at most 112 significant digits.
-  char text[200];
-  std::snprintf(text, sizeof text, "%.130e", low + (high - low) / 2);
-  const std::string all = text;
-  const std::size_t mark = all.find('e');
-  Midpoint midpoint{all.substr(0, mark), all.substr(mark)};
-  midpoint.digits.erase(midpoint.digits.find_last_not_of('0') + 1);
-  return midpoint;
-}
-
-// The midpoint's digits moved by one unit in the 115th significant digit.
-std::string justAbove(std::string digits) {
-  digits.append(116 - digits.size(), '0');
-  digits.back() = '1';
-  return digits;
-}
-std::string justBelow(std::string digits) {
-  digits.back() = static_cast<char>(digits.back() - 1);
-  digits.append(116 - digits.size(), '9');
-  return digits;
-}
-
 // Every midpoint between two adjacent floats reads as the even one of the
 // pair, and a unit in its 115th digit moves it to either side.
 TEST(RealFieldReading, MidpointsBetweenRandomFloatsRoundCorrectly) {
@@ -215,7 +184,7 @@ TEST(RealFieldReading, MidpointsBetweenRandomFloatsRoundCorrectly) {
     const std::uint32_t low = i < 3 ? static_cast<std::uint32_t>(i) : rng() % 0x7f7fffffu;
     const float lowValue = std::bit_cast<float>(low);
     const float highValue = std::bit_cast<float>(low + 1);
-    const Midpoint mid = midpointAbove(low);
+    const ExactDecimal mid = exactMidpoint(low);
     const float even = (low & 1u) == 0 ? lowValue : highValue;
     ASSERT_EQ(bitsOf(readReal(mid.digits + mid.exponent, 0)), bitsOf(even)) << mid.digits;
     ASSERT_EQ(bitsOf(readReal(justAbove(mid.digits) + mid.exponent, 0)), bitsOf(highValue))

@@ -7,6 +7,7 @@
 #include "format/layout.h"
 #include "format/record_reader.h"
 #include "format/record_writer.h"
+#include "tests/support/float_midpoints.h"
 
 #include <algorithm>
 #include <array>
@@ -287,39 +288,6 @@ Section traceHeaderSection(Rng &rng, int count) {
     section.requests.push_back("dist" + distance + " azi=" + randomRealField(rng, 6));
   }
   return section;
-}
-
-// The exact decimal value of the midpoint between a float and the next one
-// up (2^128 above the largest), as digits "d.ddd" and a decimal exponent.
-struct ExactDecimal {
-  std::string digits;
-  std::string exponent;
-};
-
-ExactDecimal exactMidpoint(std::uint32_t bits) {
-  const double low = std::bit_cast<float>(bits);
-  const double high = bits == 0x7f7fffffu ? 0x1p128 : std::bit_cast<float>(bits + 1);
-  // Two floats' midpoint is exact in a double and has at most 112 significant digits.
-  char text[200];
-  std::snprintf(text, sizeof text, "%.130e", low + (high - low) / 2);
-  std::string all = text;
-  const std::size_t mark = all.find('e');
-  ExactDecimal exact{all.substr(0, mark), all.substr(mark)};
-  exact.digits.erase(exact.digits.find_last_not_of('0') + 1);
-  return exact;
-}
-
-// The digits "d.ddd" moved by one unit in their 115th significant digit: still
-// on the same side of every neighbouring float as the midpoint they came from.
-std::string justAbove(std::string digits) {
-  digits.append(116 - digits.size(), '0');
-  digits.back() = '1';
-  return digits;
-}
-std::string justBelow(std::string digits) {
-  digits.back() = static_cast<char>(digits.back() - 1);
-  digits.append(116 - digits.size(), '9');
-  return digits;
 }
 
 // Each midpoint as it stands (a tie: to even), just above and just below, and
