@@ -62,14 +62,18 @@ std::int32_t preparedRows(std::int32_t kept, std::int32_t baselineCount,
   return fitWithinTrace && baselineCount > kept ? baselineCount : kept;
 }
 
+// A baseline fit needs its samples within the trace and the working storage;
+// the message is built only when it does not have them.
 bool checkBaselineCount(std::int32_t baselineCount, std::int32_t samplesPerTrace,
                         std::string &failure) {
+  if (baselineCount <= kMaxSamples && baselineCount <= samplesPerTrace)
+    return true;
   const std::string prefix = "baseline count " + std::to_string(baselineCount) + " exceeds the ";
   if (baselineCount > kMaxSamples)
     failure = prefix + "capacity of " + std::to_string(kMaxSamples) + " samples";
-  else if (baselineCount > samplesPerTrace)
+  else
     failure = prefix + std::to_string(samplesPerTrace) + " samples per trace of the listing";
-  return failure.empty();
+  return false;
 }
 
 void copyColumn(const SampleMatrix &samples, int column, std::int32_t rows, WorkTrace &work) {
@@ -77,17 +81,13 @@ void copyColumn(const SampleMatrix &samples, int column, std::int32_t rows, Work
     work.at(j) = samples.at(j, column);
 }
 
-// Prepares component `c` (0, 1, 2) of the current trace in the work trace and
-// writes its trace file.
+// Prepares component `c` (0, 1, 2) of the current trace in the work trace:
+// `rows` rows copied, the first `kept` written to its trace file.
 bool writeComponent(RunStorage &run, const RunOptions &options, const TraceCodes &codes, int c,
-                    std::int32_t rows, TextSink &console, std::string &failure) {
-  const std::int32_t kept = keptSampleCount(run.header.samplesPerTrace, options.sampleLimit);
+                    std::int32_t kept, std::int32_t rows, TextSink &console, std::string &failure) {
   copyColumn(run.samples, c + 1, rows, run.work);
-  if (options.baselineCount > 0) {
-    if (!checkBaselineCount(options.baselineCount, run.header.samplesPerTrace, failure))
-      return false;
+  if (options.baselineCount > 0)
     removeBaselineTrend(run.work, options.baselineCount, kept);
-  }
   const TraceFileName name =
       makeTraceFileName(run.traceLayouts, codes.distance, codes.azimuth, kComponentLetters[c]);
   if (!writeTraceFile(run.traceLayouts, name, kept, run.header.samplingInterval, run.work, console,
@@ -112,8 +112,12 @@ bool convertTrace(RunStorage &run, const RunOptions &options, std::int32_t trace
   const std::int32_t kept = keptSampleCount(samplesPerTrace, options.sampleLimit);
   const std::int32_t rows = preparedRows(kept, options.baselineCount, samplesPerTrace);
   combineAndRotate(run.samples, rows, rotation);
+  // The first trend removal of the trace is where an unusable baseline count stops the run.
+  if (options.baselineCount > 0 &&
+      !checkBaselineCount(options.baselineCount, samplesPerTrace, failure))
+    return false;
   for (int c = 0; c < kComponents; ++c)
-    if (!writeComponent(run, options, codes, c, rows, console, failure))
+    if (!writeComponent(run, options, codes, c, kept, rows, console, failure))
       return false;
   return true;
 }
