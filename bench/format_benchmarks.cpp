@@ -1,10 +1,9 @@
 // The two record-formatting hot paths of a conversion: reading one sample line
 // of the listing into its seven values, and writing one data line of five
-// values into a trace file.
+// values into a trace file, each as the converter does it.
 #include "bench/benchmark_input.h"
 
-#include "format/record_reader.h"
-#include "format/record_writer.h"
+#include "format/text_sink.h"
 #include "listing/listing_reader.h"
 #include "output/trace_file.h"
 #include "processing/rotation.h"
@@ -12,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -65,17 +63,16 @@ const std::vector<float> &writtenComponentValues() {
 void BM_ReadSampleLine(benchmark::State &state) {
   const std::vector<std::string_view> &lines = variedSampleLines();
   const ListingLayouts layouts = makeListingLayouts();
-  std::array<float, kSampleLineFields> values{};
-  const std::array<ReadTarget, kSampleLineFields> targets = {
-      &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6]};
+  float time = 0.0f;
+  std::array<float, kSampleColumns> amplitudes{};
   std::size_t next = 0;
   for (auto _ : state) {
-    const ReadResult result = readRecord(layouts.sampleLine, lines[next], targets);
-    if (!result.ok()) {
+    if (!readSampleLine(layouts.sampleLine, lines[next], time, amplitudes.data()).ok()) {
       state.SkipWithError("a sample line does not read");
       break;
     }
-    benchmark::DoNotOptimize(values.data());
+    benchmark::DoNotOptimize(time);
+    benchmark::DoNotOptimize(amplitudes.data());
     benchmark::ClobberMemory();
     next = next + 1 == lines.size() ? 0 : next + 1;
   }
@@ -85,21 +82,17 @@ BENCHMARK(BM_ReadSampleLine);
 
 void BM_WriteDataLine(benchmark::State &state) {
   const std::vector<float> &values = writtenComponentValues();
-  const TraceFileLayouts layouts = makeTraceFileLayouts();
   const std::size_t lineCount = values.size() / kDataLineFields;
-  // The converter copies each finished line into its file buffer; so does this.
-  std::array<char, 2 * kDataLineFields * 10> copy{};
-  std::size_t copiedLength = 0;
-  const auto emit = [&](std::string_view line) {
-    copiedLength = line.size() < copy.size() ? line.size() : copy.size();
-    std::memcpy(copy.data(), line.data(), copiedLength);
-    benchmark::DoNotOptimize(copy.data());
-  };
+  // The converter collects each finished line in its file buffer; so does
+  // this, starting the buffer afresh for every line (nothing is flushed).
+  std::array<char, 2 * kDataLineFields * 10> buffer{};
+  TextSink file{nullptr, buffer};
   std::size_t next = 0;
   for (auto _ : state) {
-    const std::span<const float> line(values.data() + next * kDataLineFields, kDataLineFields);
-    if (writeRecords(layouts.samples, line, emit) != WriteStatus::Written ||
-        copiedLength != kDataLineFields * 10) {
+    file.used = 0;
+    writeSampleLines({values.data() + next * kDataLineFields, kDataLineFields}, file);
+    benchmark::DoNotOptimize(buffer.data());
+    if (file.used != kDataLineFields * 10 + 1) {
       state.SkipWithError("a data line was not written as 50 characters");
       break;
     }

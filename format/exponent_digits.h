@@ -4,6 +4,8 @@
 // exact (slower) conversion.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace zk {
@@ -15,8 +17,75 @@ struct ExponentDigits {
   int exponent = 0;         // value ≈ 0.digits × 10^exponent
 };
 
+namespace exponent_digits_detail {
+
+inline constexpr int kMinPower = -50;
+inline constexpr int kMaxPower = 60;
+
+// 10^k for kMinPower ≤ k ≤ kMaxPower, each the double nearest to it.
+struct PowerTable {
+  double values[kMaxPower - kMinPower + 1];
+};
+
+constexpr PowerTable makePowers() {
+  PowerTable table{};
+  for (int k = kMinPower; k <= kMaxPower; ++k) {
+    long double power = 1.0L;
+    for (int i = 0; i < (k < 0 ? -k : k); ++i)
+      power *= 10.0L;
+    table.values[k - kMinPower] = static_cast<double>(k < 0 ? 1.0L / power : power);
+  }
+  return table;
+}
+
+inline constexpr PowerTable kPowers = makePowers();
+
+inline double powerOfTen(int k) {
+  return kPowers.values[k - kMinPower];
+}
+
+inline constexpr std::uint32_t kTens[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+
+// The scaled value carries a relative error of a few units in the last place
+// of a double; below 10^7 that is far less than this margin.
+inline constexpr double kMidpointMargin = 1e-6;
+
+// With 2^(e-1) ≤ magnitude < 2^e, the decimal exponent is this estimate or one more.
+inline int estimateDecimalExponent(double magnitude) {
+  const int binary =
+      static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1022;
+  // floor(k × log10 2) = (k × 78913) >> 18 for |k| < 1650 (an arithmetic shift).
+  return ((binary - 1) * 78913 >> 18) + 1;
+}
+
+} // namespace exponent_digits_detail
+
 // For finite nonzero `value` and 1 ≤ count ≤ kMaxFastDigits: true with the
 // correctly rounded digits, false when a midpoint is too close to decide.
-bool fastExponentDigits(float value, int count, ExponentDigits &result);
+// Inline, so that a constant count folds into the scaling.
+inline bool fastExponentDigits(float value, int count, ExponentDigits &result) {
+  using namespace exponent_digits_detail;
+  const double magnitude = std::fabs(static_cast<double>(value));
+  // Aim at 10^(exponent-1) ≤ magnitude < 10^exponent, so that the scaled
+  // value has `count` digits before its point.
+  int exponent = estimateDecimalExponent(magnitude);
+  double scaled = magnitude * powerOfTen(count - exponent);
+  if (scaled >= static_cast<double>(kTens[count])) {
+    ++exponent;
+    scaled = magnitude * powerOfTen(count - exponent);
+  }
+  const auto whole = static_cast<std::uint32_t>(scaled); // scaled is positive: this is its floor
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) < kMidpointMargin)
+    return false;
+  auto digits = whole + (fraction > 0.5 ? 1 : 0);
+  if (digits == kTens[count]) { // 9.9995 → 0.1000E+02
+    digits = kTens[count - 1];
+    ++exponent;
+  }
+  result = {digits, exponent};
+  return true;
+}
 
 } // namespace zk

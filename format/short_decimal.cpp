@@ -1,32 +1,12 @@
 #include "format/short_decimal.h"
 
-#include <bit>
 #include <cstdint>
-#include <limits>
 
 namespace zk {
 namespace {
 
-// Every power of ten up to 10^22 is exact in a double (5^22 < 2^53).
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kMaxExactPower = 22;
-// The 29 bits of a double's significand below a float's 24, and their value
-// at a midpoint between two floats.
-constexpr std::uint64_t kBelowFloatPrecision = (std::uint64_t{1} << 29) - 1;
-constexpr std::uint64_t kFloatMidpoint = std::uint64_t{1} << 28;
-constexpr double kMinNormal = std::numeric_limits<float>::min();
-constexpr double kMax = std::numeric_limits<float>::max();
 // Nine digits, leading zeros included, always fit the 32-bit mantissa.
 constexpr int kMaxDigits = 9;
-
-// sign × mantissa × 10^power
-struct ShortDecimal {
-  bool negative = false;
-  std::uint32_t mantissa = 0;
-  int power = 0;
-};
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -130,30 +110,6 @@ bool scanShortField(std::string_view field, int impliedDecimals, ShortDecimal &n
   if (!c.atEnd())
     return false;
   number.power = exponent - (decimals >= 0 ? decimals : impliedDecimals);
-  return true;
-}
-
-// The float nearest to the record's value, when one double operation and a
-// checked rounding decide it.
-bool roundShortDecimal(const ShortDecimal &number, float &value) {
-  if (number.power < -kMaxExactPower || number.power > kMaxExactPower)
-    return false;
-  if (number.mantissa == 0) {
-    value = number.negative ? -0.0f : 0.0f;
-    return true;
-  }
-  // Mantissa and power are exact doubles, so the quotient or product is the
-  // exact value rounded once to a double ...
-  const auto exact = static_cast<double>(number.mantissa);
-  const double wide =
-      number.power >= 0 ? exact * kExactPowers[number.power] : exact / kExactPowers[-number.power];
-  // ... and rounding that to a float rounds the exact value once, unless it
-  // landed on a midpoint between two floats or outside the normal floats.
-  const auto wideBits = std::bit_cast<std::uint64_t>(wide);
-  if ((wideBits & kBelowFloatPrecision) == kFloatMidpoint || !(wide >= kMinNormal && wide <= kMax))
-    return false;
-  const auto magnitude = std::bit_cast<std::uint32_t>(static_cast<float>(wide));
-  value = std::bit_cast<float>(magnitude | static_cast<std::uint32_t>(number.negative) << 31);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "format/message_text.h"
 #include "format/record_reader.h"
+#include "listing/sample_line.h"
 
 #include <cstring>
 #include <span>
@@ -51,14 +52,18 @@ bool fetchLine(LineReader &reader, std::string_view &line, const ExpectedLine &e
   return false;
 }
 
+std::string fieldFailure(const LineReader &reader, const ReadResult &result) {
+  return linePrefix(reader.lineNumber) + ", columns " + std::to_string(result.firstColumn) + "-" +
+         std::to_string(result.lastColumn) + ": " + quoted(result.text) + " " +
+         std::string(describeFieldProblem(result.problem));
+}
+
 bool readFields(const LineReader &reader, const Layout &layout, std::string_view line,
                 std::span<const ReadTarget> targets, std::string &failure) {
   const ReadResult result = readRecord(layout, line, targets);
   if (result.ok())
     return true;
-  failure = linePrefix(reader.lineNumber) + ", columns " + std::to_string(result.firstColumn) +
-            "-" + std::to_string(result.lastColumn) + ": " + quoted(result.text) + " " +
-            std::string(describeFieldProblem(result.problem));
+  failure = fieldFailure(reader, result);
   return false;
 }
 
@@ -109,6 +114,19 @@ bool readTraceHeader(LineReader &reader, const ListingLayouts &layouts, std::int
   return readFields(reader, layouts.traceHeader, textOf(header.line), values, failure);
 }
 
+ReadResult readSampleLine(const Layout &sampleLine, std::string_view line, float &time,
+                          float *amplitudes) {
+  float usual[kSampleLineValues];
+  if (readUsualSampleLine(line, usual)) {
+    time = usual[0];
+    std::memcpy(amplitudes, &usual[1], kSampleColumns * sizeof(float));
+    return {};
+  }
+  const ReadTarget values[] = {&time,          &amplitudes[0], &amplitudes[1], &amplitudes[2],
+                               &amplitudes[3], &amplitudes[4], &amplitudes[5]};
+  return readRecord(sampleLine, line, values);
+}
+
 bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
                       std::int32_t samplesPerTrace, SampleMatrix &samples, WorkTrace &times,
                       std::string &failure) {
@@ -121,11 +139,12 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
     std::string_view line;
     if (!fetchLine(reader, line, {"sample line", trace, j}, failure))
       return false;
-    const ReadTarget values[] = {&times.at(j),      &samples.at(j, 1), &samples.at(j, 2),
-                                 &samples.at(j, 3), &samples.at(j, 4), &samples.at(j, 5),
-                                 &samples.at(j, 6)};
-    if (!readFields(reader, layouts.sampleLine, line, values, failure))
+    const ReadResult result =
+        readSampleLine(layouts.sampleLine, line, times.at(j), &samples.at(j, 1));
+    if (!result.ok()) {
+      failure = fieldFailure(reader, result);
       return false;
+    }
   }
   return true;
 }

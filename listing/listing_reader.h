@@ -3,6 +3,7 @@
 #pragma once
 
 #include "format/layout.h"
+#include "format/record_reader.h"
 #include "format/text_sink.h"
 #include "listing/line_reader.h"
 #include "processing/sample_storage.h"
@@ -48,6 +49,11 @@ bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSi
                        ListingHeader &header, std::string &failure);
 bool readTraceHeader(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
                      TextSink &console, TraceHeader &header, std::string &failure);
+// One sample line: the time and the six amplitudes (`amplitudes` holds six
+// floats); the usual shape by the fast path, any other by the record reader,
+// whose result names a field that cannot be read.
+ReadResult readSampleLine(const Layout &sampleLine, std::string_view line, float &time,
+                          float *amplitudes);
 // All sample lines of the trace: times into `times`, amplitudes into `samples`.
 bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
                       std::int32_t samplesPerTrace, SampleMatrix &samples, WorkTrace &times,

@@ -1,7 +1,9 @@
 #include "output/trace_file.h"
 
+#include "format/number_fields.h"
 #include "format/record_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -38,7 +40,6 @@ TraceFileLayouts makeTraceFileLayouts() {
   TraceFileLayouts layouts;
   parseLayout("(7x,i5,i4,'.',a1)", layouts.name);
   parseLayout("(i10,'(5e10.4)',12x,f10.6)", layouts.parameters);
-  parseLayout("(5e10.4)", layouts.samples);
   return layouts;
 }
 
@@ -55,6 +56,20 @@ TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t di
 
 std::string_view nameText(const TraceFileName &name) {
   return {name.data(), name.size()};
+}
+
+void writeSampleLines(std::span<const float> samples, TextSink &file) {
+  constexpr std::size_t kPerLine = 5;
+  constexpr std::size_t kFieldWidth = 10;
+  if (samples.empty())
+    return writeLine(file, ""); // a record without values is an empty line
+  char line[kPerLine * kFieldWidth];
+  for (std::size_t first = 0; first < samples.size(); first += kPerLine) {
+    const std::size_t count = std::min(kPerLine, samples.size() - first);
+    for (std::size_t i = 0; i < count; ++i)
+      writeUsualExponentField(samples[first + i], line + kFieldWidth * i);
+    writeLine(file, {line, kFieldWidth * count});
+  }
 }
 
 std::array<char, 19> traceFilePath(const TraceFileName &name) {
@@ -82,7 +97,7 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
   const auto emit = [&](std::string_view line) { writeLine(file, line); };
   writeRecords(layouts.parameters, std::span<const WriteValue>(parameters), emit);
   const std::size_t count = keptSamples > 0 ? static_cast<std::size_t>(keptSamples) : 0;
-  writeRecords(layouts.samples, std::span<const float>(trace.samples.data(), count), emit);
+  writeSampleLines(std::span<const float>(trace.samples.data(), count), file);
   if (!closeSink(file)) {
     failure = systemFailure(path, "write", file.error);
     return false;

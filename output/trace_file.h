@@ -25,7 +25,6 @@ std::int64_t azimuthCode(float azimuth);   // azimuth cut to an integer, + 2000
 struct TraceFileLayouts {
   Layout name;
   Layout parameters;
-  Layout samples;
 };
 
 TraceFileLayouts makeTraceFileLayouts();
@@ -34,6 +33,10 @@ TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t di
                                 std::int64_t azimuth, char component);
 
 std::string_view nameText(const TraceFileName &name);
+
+// The samples as lines of the layout (5e10.4): five fields of ten columns a
+// line, the last line with the rest; no samples give one empty line.
+void writeSampleLines(std::span<const float> samples, TextSink &file);
 
 // The path the name stands for on this system: talvek/r0123a045.e.
 std::array<char, 19> traceFilePath(const TraceFileName &name);

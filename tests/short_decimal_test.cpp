@@ -48,10 +48,33 @@ TEST(ShortDecimal, LeavesEverythingElseToTheGeneralPath) {
   for (const char *field :
        {"",        "    ",    "1 2",     "0.12 E+01",  "1.2.3",        "1E",      "1E+",
         "+",       "-.",      ".",       "1234567890", "0.1234567891", "1E+1234", "1E+22222222222",
-        "0.1E+24", "0.1E-22", "0.1E-40", "0.9E+39",    "12x4",         "1.0 ",    "Inf",
+        "0.1E+40", "0.1E-46", "0.1E-40", "0.9E+39",    "12x4",         "1.0 ",    "Inf",
         "\t1"}) {
     float value = 0.0f;
     EXPECT_FALSE(readShortDecimal(field, 4, value)) << '"' << field << '"';
+  }
+}
+
+// Nine-digit decimals whose product with the nearest double to their power
+// lands on the other side of a float midpoint than the exact value: the
+// conversion must leave them to the general path (found by a search over
+// midpoints between random floats).
+TEST(ShortDecimal, LeavesProductsNextToAMidpointToTheGeneralPath) {
+  const ShortDecimal cases[] = {
+      {false, 686974134, -24}, {false, 465689995, -41}, {false, 772016847, -39},
+      {false, 411906365, -36}, {false, 281541240, -33}, {false, 140770620, -33},
+      {false, 522597783, -43}, {false, 703099651, 25},  {false, 343487067, -24},
+      {false, 413588030, 26},  {true, 896981543, 20},   {true, 537664439, 25},
+      {true, 900931968, -32},  {true, 661740848, 27},
+  };
+  for (const ShortDecimal &c : cases) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%uE%d", c.negative ? "-" : "", c.mantissa, c.power);
+    const float exact = generalRead(text, 0);
+    float value = 0.0f;
+    if (roundShortDecimal(c, value)) {
+      EXPECT_EQ(bits(value), bits(exact)) << text;
+    }
   }
 }
 
