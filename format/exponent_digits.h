@@ -69,20 +69,21 @@ inline bool fastExponentDigits(float value, int count, ExponentDigits &result) {
   const double magnitude = std::fabs(static_cast<double>(value));
   // Aim at 10^(exponent-1) ≤ magnitude < 10^exponent, so that the scaled
   // value has `count` digits before its point.
-  int exponent = estimateDecimalExponent(magnitude);
-  double scaled = magnitude * powerOfTen(count - exponent);
-  if (scaled >= static_cast<double>(kTens[count])) {
-    ++exponent;
-    scaled = magnitude * powerOfTen(count - exponent);
-  }
+  // The estimate is one short for about a third of all values, at random:
+  // selecting the second product by index rather than a branch costs
+  // nothing when it is right.
+  const int estimate = estimateDecimalExponent(magnitude);
+  const double first = magnitude * powerOfTen(count - estimate);
+  const int exponent = estimate + (first >= static_cast<double>(kTens[count]) ? 1 : 0);
+  const double scaled = magnitude * powerOfTen(count - exponent);
   const auto whole = static_cast<std::uint32_t>(scaled); // scaled is positive: this is its floor
   const double fraction = scaled - whole;
   if (std::fabs(fraction - 0.5) < kMidpointMargin)
     return false;
   auto digits = whole + (fraction > 0.5 ? 1 : 0);
   if (digits == kTens[count]) { // 9.9995 → 0.1000E+02
-    digits = kTens[count - 1];
-    ++exponent;
+    result = {kTens[count - 1], exponent + 1};
+    return true;
   }
   result = {digits, exponent};
   return true;
