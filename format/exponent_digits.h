@@ -76,11 +76,13 @@ inline bool fastExponentDigits(float value, int count, ExponentDigits &result) {
   const double first = magnitude * powerOfTen(count - estimate);
   const int exponent = estimate + (first >= static_cast<double>(kTens[count]) ? 1 : 0);
   const double scaled = magnitude * powerOfTen(count - exponent);
-  const auto whole = static_cast<std::uint32_t>(scaled); // scaled is positive: this is its floor
-  const double fraction = scaled - whole;
-  if (std::fabs(fraction - 0.5) < kMidpointMargin)
+  // Adding and taking away 2^52 rounds the positive scaled value (below
+  // 10^7) to its nearest integer; where it lies about half way between two,
+  // the exact conversion decides.
+  const double rounded = (scaled + 0x1p52) - 0x1p52;
+  if (std::fabs(scaled - rounded) > 0.5 - kMidpointMargin)
     return false;
-  auto digits = whole + (fraction > 0.5 ? 1 : 0);
+  const auto digits = static_cast<std::uint32_t>(rounded);
   if (digits == kTens[count]) { // 9.9995 → 0.1000E+02
     result = {kTens[count - 1], exponent + 1};
     return true;

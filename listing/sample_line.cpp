@@ -2,6 +2,7 @@
 
 #include "format/short_decimal.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -13,65 +14,88 @@ namespace {
 constexpr std::size_t kTimeStart = 1;
 constexpr std::size_t kFirstAmplitudeStart = 10;
 constexpr std::size_t kAmplitudeStride = 11;
+constexpr std::size_t kAmplitudes = 6;
 constexpr std::size_t kLineWidth = 75;
 constexpr int kDecimals = 4;
 
+// The line's columns are checked sixteen at a time, in chunks that start at
+// these columns (the last one overlaps its neighbour so that none reaches
+// beyond the line): every column must lie in its range [low, low + span].
+constexpr std::size_t kChunk = 16;
+constexpr std::size_t kChunkStarts[] = {0, 16, 32, 48, kLineWidth - kChunk};
+using Chunk = unsigned char __attribute__((vector_size(kChunk)));
+
+struct ColumnRanges {
+  std::array<unsigned char, kLineWidth> low{};
+  std::array<unsigned char, kLineWidth> span{};
+};
+
+// The producer's shape: time "sdd.dddd" (the three columns before the point
+// are checked one by one), amplitudes "0.ddddE±dd" or "-.ddddE±dd"; skipped
+// columns and the time's first three are free.
+constexpr ColumnRanges makeColumnRanges() {
+  ColumnRanges ranges;
+  ranges.span.fill(0xFF);
+  const auto set = [&](std::size_t column, char low, char high) {
+    ranges.low[column] = static_cast<unsigned char>(low);
+    ranges.span[column] = static_cast<unsigned char>(high - low);
+  };
+  const auto digits = [&](std::size_t first, std::size_t count) {
+    for (std::size_t i = first; i < first + count; ++i)
+      set(i, '0', '9');
+  };
+  set(kTimeStart + 3, '.', '.');
+  digits(kTimeStart + 4, 4);
+  for (std::size_t k = 0; k < kAmplitudes; ++k) {
+    const std::size_t f = kFirstAmplitudeStart + kAmplitudeStride * k;
+    set(f, '-', '0'); // then exactly '-' or '0'
+    set(f + 1, '.', '.');
+    digits(f + 2, 4);
+    set(f + 6, 'E', 'E');
+    set(f + 7, '+', '-'); // then exactly '+' or '-'
+    digits(f + 8, 2);
+  }
+  return ranges;
+}
+
+constexpr ColumnRanges kRanges = makeColumnRanges();
+
+// Nonzero when one of the line's first kLineWidth columns lies outside its range.
+std::uint64_t columnsOutOfRange(const unsigned char *columns) {
+  Chunk outside{};
+  for (const std::size_t start : kChunkStarts) {
+    Chunk bytes;
+    Chunk low;
+    Chunk span;
+    std::memcpy(&bytes, columns + start, kChunk);
+    std::memcpy(&low, kRanges.low.data() + start, kChunk);
+    std::memcpy(&span, kRanges.span.data() + start, kChunk);
+    outside |= static_cast<Chunk>(static_cast<Chunk>(bytes - low) > span);
+  }
+  std::uint64_t halves[2];
+  std::memcpy(halves, &outside, sizeof halves);
+  return halves[0] | halves[1];
+}
+
 // Bytes in memory order, the first the lowest, whatever the machine's byte order.
-std::uint64_t loadLittle(const char *p, int count) {
-  std::uint64_t word = 0;
+std::uint32_t loadLittle32(const unsigned char *p) {
+  std::uint32_t word;
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, p, static_cast<std::size_t>(count));
+    std::memcpy(&word, p, sizeof word);
     return word;
   }
-  for (int i = count - 1; i >= 0; --i)
-    word = word << 8 | static_cast<unsigned char>(p[i]);
-  return word;
+  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24);
 }
 
-// Zero when each of the word's bytes is a digit, nonzero otherwise: a digit's
-// high nibble is 3 and adding 6 leaves it so.
-std::uint64_t nonDigits(std::uint64_t bytes) {
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-  return ((bytes & kHigh) | (((bytes + 0x0606060606060606u) & kHigh) >> 4)) ^ 0x3333333333333333u;
+// Four digit columns, the first the most significant, as their number.
+std::uint32_t fourDigitValue(const unsigned char *p) {
+  const std::uint32_t values = loadLittle32(p) - 0x30303030u;
+  const std::uint32_t pairs = values * 10 + (values >> 8); // bytes 0 and 2: two-digit numbers
+  return (pairs & 0xFF) * 100 + (pairs >> 16 & 0xFF);
 }
 
-// Four digit bytes, the first the most significant, as their number.
-std::uint32_t fourDigitValue(std::uint64_t digits) {
-  const std::uint64_t values = digits - 0x30303030u;
-  const std::uint64_t pairs = values * 10 + (values >> 8); // bytes 0 and 2: two-digit numbers
-  return static_cast<std::uint32_t>((pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF));
-}
-
-// e10.4 in the producer's shape "0.dddd E±dd", with a 0, blank, + or - in
-// front; zero `bad` when the field has it.
-ShortDecimal scanAmplitude(const char *p, std::uint64_t &bad) {
-  constexpr std::uint64_t kLeads = std::uint64_t{1} << ' ' | std::uint64_t{1} << '+' |
-                                   std::uint64_t{1} << '-' | std::uint64_t{1} << '0';
-  constexpr std::uint64_t kMarks = std::uint64_t{0xFF} << 8 | std::uint64_t{0xFF} << 48;
-  constexpr std::uint64_t kPointAndE = std::uint64_t{'.'} << 8 | std::uint64_t{'E'} << 48;
-  const std::uint64_t word = loadLittle(p, 8); // lead '.' d d d d 'E' sign
-  const std::uint64_t exponentDigits = loadLittle(p + 8, 2);
-  const std::uint64_t lead = word & 0xFF;
-  const std::uint64_t sign = word >> 56; // '+' or '-': 0x2B or 0x2D
-  const std::uint64_t digits =
-      (word >> 16 & 0xFFFFFFFFu) | exponentDigits << 32 | std::uint64_t{0x3030} << 48;
-  bad |= nonDigits(digits) | ((word & kMarks) ^ kPointAndE) | ((sign - '+') & ~std::uint64_t{2}) |
-         (lead >> 6) | (~kLeads >> (lead & 63) & 1);
-  const int exponent =
-      static_cast<int>(((exponentDigits & 0xFF) - '0') * 10 + ((exponentDigits >> 8) - '0'));
-  ShortDecimal number;
-  number.negative = lead == '-';
-  number.mantissa = fourDigitValue(word >> 16 & 0xFFFFFFFFu);
-  number.power = (sign == '-' ? -exponent : exponent) - kDecimals;
-  return number;
-}
-
-// f8.4 in the producer's shape: up to three columns of blanks, a sign and
-// digits before the point, four digits after it.
-bool scanTime(const char *p, ShortDecimal &number) {
-  const std::uint64_t fraction = loadLittle(p + 4, 4);
-  if (p[3] != '.' || (nonDigits(fraction | std::uint64_t{0x30303030} << 32) != 0))
-    return false;
+// The time's columns before the point: blanks, an optional sign, digits.
+bool scanTime(const unsigned char *p, ShortDecimal &number) {
   int i = 0;
   while (i < 3 && p[i] == ' ')
     ++i;
@@ -84,9 +108,29 @@ bool scanTime(const char *p, ShortDecimal &number) {
       return false;
     whole = whole * 10 + static_cast<std::uint32_t>(p[i] - '0');
   }
-  number.mantissa = whole * 10000 + fourDigitValue(fraction);
+  number.mantissa = whole * 10000 + fourDigitValue(p + 4);
   number.power = -kDecimals;
   return true;
+}
+
+// Nonzero when an amplitude's lead or exponent sign, in range, is not the
+// right character ('.' or '/' in front, ',' for the sign): arithmetic, not
+// branches, as the signs vary at random.
+unsigned wrongLeadOrSign(const unsigned char *p) {
+  const unsigned lead = p[0] - static_cast<unsigned>('-'); // '-' 0, '0' 3
+  const unsigned sign = p[7];
+  return static_cast<unsigned>(lead - 1 < 2) | static_cast<unsigned>(sign == ',');
+}
+
+// An amplitude whose columns have been checked.
+ShortDecimal amplitudeOf(const unsigned char *p) {
+  const int exponent = (p[8] - '0') * 10 + (p[9] - '0');
+  const int exponentSign = p[7] == '-' ? -1 : 1;
+  ShortDecimal number;
+  number.negative = p[0] == '-';
+  number.mantissa = fourDigitValue(p + 2);
+  number.power = exponentSign * exponent - kDecimals;
+  return number;
 }
 
 } // namespace
@@ -94,17 +138,19 @@ bool scanTime(const char *p, ShortDecimal &number) {
 bool readUsualSampleLine(std::string_view line, float (&values)[kSampleLineValues]) {
   if (line.size() < kLineWidth)
     return false;
-  const char *p = line.data();
+  const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
+  const unsigned char *amplitudes = columns + kFirstAmplitudeStart;
+  // All checks first, with one branch for the line.
+  unsigned wrong = columnsOutOfRange(columns) != 0;
+  for (std::size_t k = 0; k < kAmplitudes; ++k)
+    wrong |= wrongLeadOrSign(amplitudes + kAmplitudeStride * k);
   ShortDecimal number;
-  if (!scanTime(p + kTimeStart, number) || !roundShortDecimal(number, values[0]))
+  if (wrong != 0 || !scanTime(columns + kTimeStart, number) ||
+      !roundShortDecimal(number, values[0]))
     return false;
-  for (int k = 0; k < kSampleLineValues - 1; ++k) {
-    std::uint64_t bad = 0;
-    number = scanAmplitude(
-        p + kFirstAmplitudeStart + kAmplitudeStride * static_cast<std::size_t>(k), bad);
-    if (bad != 0 || !roundShortDecimal(number, values[k + 1]))
+  for (std::size_t k = 0; k < kAmplitudes; ++k)
+    if (!roundShortDecimal(amplitudeOf(amplitudes + kAmplitudeStride * k), values[k + 1]))
       return false;
-  }
   return true;
 }
 

@@ -51,7 +51,7 @@ TEST(UsualSampleLine, TakesTheProducersShapesWithTheGeneralReadersBits) {
                                " -99.9999", "    .5000", "   -.0000", "  +1.2500", "+123.4567"};
   for (const char *time : times)
     EXPECT_TRUE(fastMatchesGeneral(time + kAmplitudes)) << time;
-  const char *const amplitudes[] = {"0.1234E+02", "-.1234E+02", " .1234E+02", "+.1234E+02",
+  const char *const amplitudes[] = {"0.1234E+02", "-.1234E+02", "0.0000E-99", "-.9999E+00",
                                     "0.1234E-03", "0.1234E+05", "-.0000E+00", "0.9999E+38",
                                     "0.1176E-37", "0.0001E+00"};
   for (const char *amplitude : amplitudes)
@@ -82,8 +82,10 @@ TEST(UsualSampleLine, LeavesOtherShapesToTheGeneralReader) {
       {10, "0.12 4E+02", true},  {10, "0.1234+002", true},  {10, "0.12345678", true},
       {10, "  .1234E+2", true},  {10, "0.1234e-03", true},  {10, "0.1234D+05", true},
       {21, "0.1234E-45", true},  {21, "0.3403E+39", true},  {54, "0.1234E+0 ", true},
-      {65, "   1.25   ", true},  {43, "*.1234E+02", false}, {43, "0.1234E*02", false},
-      {43, "0,1234E+02", false}, {1, "  0.00x0", false},
+      {65, "   1.25   ", true},  {10, " .1234E+02", true},  {10, "+.1234E+02", true},
+      {32, "/.1234E+02", false}, {32, "..1234E+02", false}, {32, "0.1234E,02", false},
+      {43, "*.1234E+02", false}, {43, "0.1234E*02", false}, {43, "0,1234E+02", false},
+      {1, "  0.00x0", false},
   };
   for (const Case &c : cases) {
     std::string line = kTime + kAmplitudes;
