@@ -68,13 +68,13 @@ inline bool fastExponentDigits(float value, int count, ExponentDigits &result) {
   using namespace exponent_digits_detail;
   const double magnitude = std::fabs(static_cast<double>(value));
   // Aim at 10^(exponent-1) ≤ magnitude < 10^exponent, so that the scaled
-  // value has `count` digits before its point.
-  // The estimate is one short for about a third of all values, at random:
-  // selecting the second product by index rather than a branch costs
-  // nothing when it is right.
+  // value has `count` digits before its point. The estimate is one short for
+  // about a third of all values, at random: a comparison with the decade's
+  // start, not a branch, puts that right. Where the comparison errs (a
+  // magnitude within rounding of a power of ten) both choices scale to the
+  // same digits once rounded and carried.
   const int estimate = estimateDecimalExponent(magnitude);
-  const double first = magnitude * powerOfTen(count - estimate);
-  const int exponent = estimate + (first >= static_cast<double>(kTens[count]) ? 1 : 0);
+  const int exponent = estimate + (magnitude >= powerOfTen(estimate) ? 1 : 0);
   const double scaled = magnitude * powerOfTen(count - exponent);
   // Adding and taking away 2^52 rounds the positive scaled value (below
   // 10^7) to its nearest integer; where it lies about half way between two,

@@ -150,6 +150,8 @@ void writeExponentField(float value, int width, int decimals, char *field) {
   writeDigits(static_cast<std::uint32_t>(magnitude), 2, text);
 }
 
+namespace {
+
 void writeUsualExponentField(float value, char *field) {
   constexpr int kDecimals = 4;
   ExponentDigits fast;
@@ -163,6 +165,15 @@ void writeUsualExponentField(float value, char *field) {
   field[7] = fast.exponent < 0 ? '-' : '+';
   writeDigits(static_cast<std::uint32_t>(fast.exponent < 0 ? -fast.exponent : fast.exponent), 2,
               field + 8);
+}
+
+} // namespace
+
+void writeUsualExponentFields(std::span<const float> values, char *fields) {
+  for (const float value : values) {
+    writeUsualExponentField(value, fields);
+    fields += 10;
+  }
 }
 
 } // namespace zk

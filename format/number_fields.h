@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace zk {
 
@@ -19,8 +20,9 @@ void writeFixedField(float value, int width, int decimals, char *field);
 // is written where the field has room.
 void writeExponentField(float value, int width, int decimals, char *field);
 
-// e10.4, the field of the trace files' samples: the text of
-// writeExponentField(value, 10, 4, field), by a shorter path for normal floats.
-void writeUsualExponentField(float value, char *field);
+// e10.4, the field of the trace files' samples, for each value in turn: the
+// text of writeExponentField(value, 10, 4, field), by a shorter path for
+// normal floats.
+void writeUsualExponentFields(std::span<const float> values, char *fields);
 
 } // namespace zk

@@ -1,11 +1,13 @@
 // The fast path of real-field reading: a field of the listing's usual shape
 // (optional sign, at most nine digits, a power of ten that can give a normal
-// float) is converted by one double multiplication and a checked rounding to
+// float) is converted by one exact float operation where both operands are
+// floats, otherwise by one double multiplication and a checked rounding to
 // float. Anything else is left to the general scanner and conversion, which
 // give the same bits.
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -20,7 +22,18 @@ struct ShortDecimal {
   int power = 0;
 };
 
+// The conversions round each float and double operation to its own
+// precision, as they must to give the same bits everywhere.
+static_assert(FLT_EVAL_METHOD == 0, "float and double operations must not be evaluated wider");
+
 namespace short_decimal_detail {
+
+// 10^k up to 10^10 are floats (5^10 < 2^24), as is every integer below 2^24.
+inline constexpr int kMaxExactFloatPower = 10;
+inline constexpr std::uint32_t kExactFloatMantissa = std::uint32_t{1} << 24;
+inline constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                         1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+static_assert(std::size(kFloatPowers) == kMaxExactFloatPower + 1);
 
 // 10^k for kMinPower ≤ k ≤ kMaxPower, each the double nearest to it (the
 // compiler rounds decimal literals correctly). A mantissa of one to nine
@@ -54,8 +67,19 @@ inline constexpr double kMax = std::numeric_limits<float>::max();
 // floats. Inline: the sample-line reader calls it for every field.
 inline bool roundShortDecimal(const ShortDecimal &number, float &value) {
   using namespace short_decimal_detail;
+  const std::uint32_t sign = static_cast<std::uint32_t>(number.negative) << 31;
+  // A mantissa below 2^24 and a power of ten up to 10^10 are both floats,
+  // so one float multiplication or division is the correctly rounded value.
+  if (number.mantissa < kExactFloatMantissa && number.power >= -kMaxExactFloatPower &&
+      number.power <= kMaxExactFloatPower) {
+    const auto mantissa = static_cast<float>(number.mantissa);
+    const float magnitude = number.power >= 0 ? mantissa * kFloatPowers[number.power]
+                                              : mantissa / kFloatPowers[-number.power];
+    value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) | sign);
+    return true;
+  }
   if (number.mantissa == 0) {
-    value = number.negative ? -0.0f : 0.0f;
+    value = std::bit_cast<float>(sign);
     return true;
   }
   const auto index = static_cast<unsigned>(number.power - kMinPower);
@@ -70,7 +94,7 @@ inline bool roundShortDecimal(const ShortDecimal &number, float &value) {
   if (nearMidpoint || !(wide >= kMinNormal && wide <= kMax))
     return false;
   const auto magnitude = std::bit_cast<std::uint32_t>(static_cast<float>(wide));
-  value = std::bit_cast<float>(magnitude | static_cast<std::uint32_t>(number.negative) << 31);
+  value = std::bit_cast<float>(magnitude | sign);
   return true;
 }
 

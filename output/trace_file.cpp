@@ -66,8 +66,7 @@ void writeSampleLines(std::span<const float> samples, TextSink &file) {
   char line[kPerLine * kFieldWidth];
   for (std::size_t first = 0; first < samples.size(); first += kPerLine) {
     const std::size_t count = std::min(kPerLine, samples.size() - first);
-    for (std::size_t i = 0; i < count; ++i)
-      writeUsualExponentField(samples[first + i], line + kFieldWidth * i);
+    writeUsualExponentFields(samples.subspan(first, count), line);
     writeLine(file, {line, kFieldWidth * count});
   }
 }
