@@ -36,6 +36,16 @@ void writeLine(TextSink &sink, std::string_view text) {
   writeLine(sink, {text});
 }
 
+char *reserveText(TextSink &sink, std::size_t size) {
+  if (size > sink.buffer.size())
+    return nullptr;
+  if (size > sink.buffer.size() - sink.used)
+    flushSink(sink);
+  char *room = sink.buffer.data() + sink.used;
+  sink.used += size;
+  return room;
+}
+
 bool flushSink(TextSink &sink) {
   writeThrough(sink, sink.buffer.data(), sink.used);
   sink.used = 0;

@@ -22,6 +22,11 @@ struct TextSink {
 void writeLine(TextSink &sink, std::initializer_list<std::string_view> texts);
 void writeLine(TextSink &sink, std::string_view text);
 
+// Room for `size` characters at the end of the buffer, written out first when
+// it lacks the room, for the caller to fill; nullptr (nothing changed) when
+// the buffer is smaller than `size`.
+char *reserveText(TextSink &sink, std::size_t size);
+
 // Writes out what is buffered; false (with `error` set) when a write failed.
 bool flushSink(TextSink &sink);
 

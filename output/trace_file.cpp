@@ -21,6 +21,24 @@ std::int64_t wholeNumber(float value, std::int64_t offset) {
   return static_cast<std::int64_t>(value) + offset;
 }
 
+constexpr std::size_t kSamplesPerLine = 5;
+constexpr std::size_t kSampleFieldWidth = 10;
+
+std::size_t sampleLinesSize(std::size_t samples) {
+  const std::size_t lines = (samples + kSamplesPerLine - 1) / kSamplesPerLine;
+  return samples * kSampleFieldWidth + lines;
+}
+
+// The (5e10.4) lines of the samples at `text`, each with its line end.
+void placeSampleLines(std::span<const float> samples, char *text) {
+  for (std::size_t first = 0; first < samples.size(); first += kSamplesPerLine) {
+    const std::size_t count = std::min(kSamplesPerLine, samples.size() - first);
+    writeUsualExponentFields(samples.subspan(first, count), text);
+    text += count * kSampleFieldWidth;
+    *text++ = '\n';
+  }
+}
+
 std::string systemFailure(const std::array<char, 19> &path, const char *action, int error) {
   return std::string(path.data()) + ": cannot " + action + ": " + std::strerror(error);
 }
@@ -59,15 +77,18 @@ std::string_view nameText(const TraceFileName &name) {
 }
 
 void writeSampleLines(std::span<const float> samples, TextSink &file) {
-  constexpr std::size_t kPerLine = 5;
-  constexpr std::size_t kFieldWidth = 10;
   if (samples.empty())
     return writeLine(file, ""); // a record without values is an empty line
-  char line[kPerLine * kFieldWidth];
-  for (std::size_t first = 0; first < samples.size(); first += kPerLine) {
-    const std::size_t count = std::min(kPerLine, samples.size() - first);
-    writeUsualExponentFields(samples.subspan(first, count), line);
-    writeLine(file, {line, kFieldWidth * count});
+  if (char *text = reserveText(file, sampleLinesSize(samples.size()))) {
+    placeSampleLines(samples, text);
+    return;
+  }
+  // A buffer too small for all the lines at once takes them one by one.
+  for (std::size_t first = 0; first < samples.size(); first += kSamplesPerLine) {
+    const std::size_t count = std::min(kSamplesPerLine, samples.size() - first);
+    char line[kSamplesPerLine * kSampleFieldWidth + 1];
+    placeSampleLines(samples.subspan(first, count), line);
+    writeLine(file, {line, count * kSampleFieldWidth});
   }
 }
 

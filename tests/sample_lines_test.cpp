@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -59,6 +60,32 @@ TEST(SampleLines, SplitsIntoLinesOfFiveLikeTheLayout) {
     const std::vector<float> values(count, 0.125f);
     SCOPED_TRACE(count);
     expectSameLines(values);
+  }
+}
+
+// Through a file: the lines in place where the buffer holds them all (after
+// what it holds already is written out), line by line where it cannot.
+TEST(SampleLines, WritesThroughBuffersOfAnySize) {
+  std::vector<float> values;
+  for (int i = 0; i < 23; ++i)
+    values.push_back(static_cast<float>(i) * -1.25f + 0.5f);
+  const std::string expected = "head\n" + generalLines(values) + "tail\n";
+  for (const std::size_t size : {std::size_t{8}, std::size_t{51}, std::size_t{240},
+                                 std::size_t{5 + 240}, std::size_t{4096}}) {
+    SCOPED_TRACE(size);
+    std::FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::vector<char> buffer(size);
+    TextSink sink{file, buffer};
+    writeLine(sink, "head");
+    writeSampleLines(values, sink);
+    writeLine(sink, "tail");
+    ASSERT_TRUE(flushSink(sink));
+    std::rewind(file);
+    std::string written(expected.size() + 16, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(written, expected);
   }
 }
 

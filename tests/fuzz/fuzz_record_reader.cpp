@@ -7,13 +7,19 @@
 // matching targets fails only on the field's own content, the failure names
 // columns and a text inside the record, its quoted text is one printable
 // line, and writing one pass of values gives one line that a buffer receives
-// exactly when it fits.
+// exactly when it fits. The short paths of the converter must agree with the
+// general ones: a record the sample-line fast path takes reads to the same
+// bits by the record reader, and every real read writes as e10.4 alike by
+// both writers.
 
 #include "format/free_format.h"
 #include "format/layout.h"
 #include "format/message_text.h"
+#include "format/number_fields.h"
 #include "format/record_reader.h"
 #include "format/record_writer.h"
+#include "listing/listing_reader.h"
+#include "listing/sample_line.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +157,31 @@ void checkWrite(const Layout &layout, std::span<const WriteValue> values) {
   }
 }
 
+void checkUsualSampleLine(std::string_view record) {
+  float fast[kSampleLineValues];
+  if (!readUsualSampleLine(record, fast))
+    return;
+  static const Layout layout = makeListingLayouts().sampleLine;
+  float general[kSampleLineValues];
+  ReadTarget targets[kSampleLineValues];
+  for (int i = 0; i < kSampleLineValues; ++i)
+    targets[i] = &general[i];
+  check(readRecord(layout, record, targets).ok(), "a line the fast path takes does not read");
+  for (int i = 0; i < kSampleLineValues; ++i)
+    check(std::memcmp(&fast[i], &general[i], sizeof(float)) == 0,
+          "the sample-line fast path reads other bits");
+}
+
+void checkUsualExponentFields(const std::deque<float> &reals) {
+  for (const float value : reals) {
+    char usual[10];
+    char general[10];
+    writeUsualExponentFields({&value, 1}, usual);
+    writeExponentField(value, 10, 4, general);
+    check(std::memcmp(usual, general, sizeof usual) == 0, "the e10.4 short path writes otherwise");
+  }
+}
+
 void checkFreeInteger(std::string_view record) {
   const FreeInteger read = readFreeInteger(record);
   check(within(read.text, record), "the free-format value lies outside the text");
@@ -172,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                       input.end());
   const std::string_view record(recordChars.data(), recordChars.size());
   checkFreeInteger(record);
+  checkUsualSampleLine(record);
 
   Layout layout;
   if (!parseLayout(input.substr(0, split), layout))
@@ -185,5 +217,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   checkRead(layout, record, all.first(all.size() / 2));
   checkRead(layout, record, all);
   checkWrite(layout, valuesOf(targets));
+  checkUsualExponentFields(targets.reals);
   return 0;
 }
