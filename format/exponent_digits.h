@@ -4,7 +4,10 @@
 // exact (slower) conversion.
 #pragma once
 
+#include "format/float_environment.h"
+
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -66,6 +69,7 @@ inline int estimateDecimalExponent(double magnitude) {
 // Inline, so that a constant count folds into the scaling.
 inline bool fastExponentDigits(float value, int count, ExponentDigits &result) {
   using namespace exponent_digits_detail;
+  assert(std::isfinite(value) && value != 0.0f);
   const double magnitude = std::fabs(static_cast<double>(value));
   // Aim at 10^(exponent-1) ≤ magnitude < 10^exponent, so that the scaled
   // value has `count` digits before its point. The estimate is one short for

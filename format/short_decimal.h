@@ -6,8 +6,9 @@
 // give the same bits.
 #pragma once
 
+#include "format/float_environment.h"
+
 #include <bit>
-#include <cfloat>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -21,10 +22,6 @@ struct ShortDecimal {
   std::uint32_t mantissa = 0; // at most nine digits
   int power = 0;
 };
-
-// The conversions round each float and double operation to its own
-// precision, as they must to give the same bits everywhere.
-static_assert(FLT_EVAL_METHOD == 0, "float and double operations must not be evaluated wider");
 
 namespace short_decimal_detail {
 

@@ -1,3 +1,5 @@
+#include "format/decimal_scan.h"
+#include "format/decimal_to_float.h"
 #include "format/record_reader.h"
 #include "listing/listing_reader.h"
 #include "listing/sample_line.h"
@@ -19,25 +21,31 @@ std::uint32_t bitsOf(float value) {
   return std::bit_cast<std::uint32_t>(value);
 }
 
-// The general record reader's values for the line; it must read it.
-LineValues generalValues(const std::string &line) {
+// The correctly rounded value of each field by the exact conversion alone
+// (the record reader would take the same short conversion as the fast path);
+// the record reader must accept the line too.
+LineValues exactValues(const std::string &line) {
   static const Layout layout = makeListingLayouts().sampleLine;
   LineValues values{};
   std::array<ReadTarget, kSampleLineValues> targets;
   for (std::size_t i = 0; i < values.size(); ++i)
     targets[i] = &values[i];
   EXPECT_TRUE(readRecord(layout, line, targets).ok()) << line;
+  values[0] = decimalToFloat(scanRealField(std::string_view(line).substr(1, 8), 4));
+  for (std::size_t k = 0; k < 6; ++k)
+    values[k + 1] =
+        decimalToFloat(scanRealField(std::string_view(line).substr(10 + 11 * k, 10), 4));
   return values;
 }
 
-// True when the fast path takes the line; then its bits must be the general reader's.
-bool fastMatchesGeneral(const std::string &line) {
+// True when the fast path takes the line; then its bits must be the exact ones.
+bool fastMatchesExact(const std::string &line) {
   float fast[kSampleLineValues];
   if (!readUsualSampleLine(line, fast))
     return false;
-  const LineValues general = generalValues(line);
+  const LineValues exact = exactValues(line);
   for (int i = 0; i < kSampleLineValues; ++i)
-    EXPECT_EQ(bitsOf(fast[i]), bitsOf(general[static_cast<std::size_t>(i)]))
+    EXPECT_EQ(bitsOf(fast[i]), bitsOf(exact[static_cast<std::size_t>(i)]))
         << "value " << i << " of \"" << line << '"';
   return true;
 }
@@ -46,11 +54,11 @@ const std::string kTime = "   0.0100";
 const std::string kAmplitudes =
     " 0.4356E-01 0.2370E-01 -.3368E-01 -.5031E-02 0.2659E-01 -.1848E-01";
 
-TEST(UsualSampleLine, TakesTheProducersShapesWithTheGeneralReadersBits) {
+TEST(UsualSampleLine, TakesTheProducersShapesWithTheExactBits) {
   const char *const times[] = {"   0.0000", "   0.0100", "  -0.5000", "  81.9100", " 999.9999",
                                " -99.9999", "    .5000", "   -.0000", "  +1.2500", "+123.4567"};
   for (const char *time : times)
-    EXPECT_TRUE(fastMatchesGeneral(time + kAmplitudes)) << time;
+    EXPECT_TRUE(fastMatchesExact(time + kAmplitudes)) << time;
   const char *const amplitudes[] = {"0.1234E+02", "-.1234E+02", "0.0000E-99", "-.9999E+00",
                                     "0.1234E-03", "0.1234E+05", "-.0000E+00", "0.9999E+38",
                                     "0.1176E-37", "0.0001E+00"};
@@ -58,10 +66,10 @@ TEST(UsualSampleLine, TakesTheProducersShapesWithTheGeneralReadersBits) {
     for (std::size_t field = 0; field < 6; ++field) {
       std::string line = kTime + kAmplitudes;
       line.replace(10 + 11 * field, 10, amplitude);
-      EXPECT_TRUE(fastMatchesGeneral(line)) << line;
+      EXPECT_TRUE(fastMatchesExact(line)) << line;
     }
   // Columns beyond the layout are ignored.
-  EXPECT_TRUE(fastMatchesGeneral(kTime + kAmplitudes + " trailing text"));
+  EXPECT_TRUE(fastMatchesExact(kTime + kAmplitudes + " trailing text"));
   float values[kSampleLineValues];
   ASSERT_TRUE(readUsualSampleLine(kTime + " -.0000E+00" + kAmplitudes.substr(11), values));
   EXPECT_EQ(bitsOf(values[1]), bitsOf(-0.0f));
@@ -103,7 +111,7 @@ TEST(UsualSampleLine, LeavesOtherShapesToTheGeneralReader) {
 
 // Every mantissa and exponent of the producer's e10.4 shape, both signs, in
 // each amplitude column: lines of six mantissas sharing a sign and exponent.
-TEST(UsualSampleLine, AgreesWithTheGeneralReaderOnEveryFourDigitField) {
+TEST(UsualSampleLine, AgreesWithTheExactConversionOnEveryFourDigitField) {
   int taken = 0;
   int lines = 0;
   char field[16];
@@ -117,7 +125,7 @@ TEST(UsualSampleLine, AgreesWithTheGeneralReaderOnEveryFourDigitField) {
           line += field;
         }
         ++lines;
-        taken += fastMatchesGeneral(line) ? 1 : 0;
+        taken += fastMatchesExact(line) ? 1 : 0;
         if (HasFailure())
           return;
       }

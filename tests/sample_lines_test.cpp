@@ -1,11 +1,10 @@
-#include "format/layout.h"
-#include "format/record_writer.h"
 #include "output/trace_file.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,13 +16,40 @@
 namespace zk {
 namespace {
 
-// The lines of the trace files' sample layout by the general record writer.
-std::string generalLines(const std::vector<float> &values) {
-  Layout layout;
-  EXPECT_TRUE(parseLayout("(5e10.4)", layout));
+// One e10.4 field from the library's exact conversion, independent of the
+// converter's own digit paths: d.ddde±x becomes 0.dddd E±(x+1).
+std::string referenceField(float value) {
+  if (std::isnan(value))
+    return "       NaN";
+  if (std::isinf(value))
+    return value > 0 ? "  Infinity" : " -Infinity";
+  std::string digits = "0000";
+  int exponent = 0;
+  if (value != 0.0f) {
+    char text[32];
+    const char *end =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 3)
+            .ptr;
+    digits = {text[0], text[2], text[3], text[4]};
+    std::from_chars(text + 6 + (text[6] == '+'), end, exponent);
+    ++exponent;
+  }
+  char field[16];
+  std::snprintf(field, sizeof field, "%s.%sE%c%02d", std::signbit(value) ? "-" : "0",
+                digits.c_str(), exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+  return field;
+}
+
+// The lines of the layout (5e10.4): five fields a line, the last with the rest.
+std::string referenceLines(const std::vector<float> &values) {
+  if (values.empty())
+    return "\n";
   std::string text;
-  writeRecords(layout, std::span<const float>(values),
-               [&](std::string_view line) { text.append(line).append("\n"); });
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    text += referenceField(values[i]);
+    if (i % 5 == 4 || i + 1 == values.size())
+      text += '\n';
+  }
   return text;
 }
 
@@ -34,10 +60,10 @@ std::string fastLines(const std::vector<float> &values) {
   return {buffer.data(), sink.used};
 }
 
-// The first line where the two writers differ, if any.
+// The first line where the writer differs from the reference, if any.
 void expectSameLines(const std::vector<float> &values) {
   const std::string fast = fastLines(values);
-  const std::string general = generalLines(values);
+  const std::string general = referenceLines(values);
   if (fast == general)
     return;
   std::size_t at = 0;
@@ -53,7 +79,7 @@ float nextUp(float value) {
   return std::nextafter(value, std::numeric_limits<float>::infinity());
 }
 
-TEST(SampleLines, SplitsIntoLinesOfFiveLikeTheLayout) {
+TEST(SampleLines, SplitsIntoLinesOfFive) {
   EXPECT_EQ(fastLines({}), "\n");
   EXPECT_EQ(fastLines({1.0f, -2.5f}), "0.1000E+01-.2500E+01\n");
   for (std::size_t count = 1; count <= 11; ++count) {
@@ -69,7 +95,7 @@ TEST(SampleLines, WritesThroughBuffersOfAnySize) {
   std::vector<float> values;
   for (int i = 0; i < 23; ++i)
     values.push_back(static_cast<float>(i) * -1.25f + 0.5f);
-  const std::string expected = "head\n" + generalLines(values) + "tail\n";
+  const std::string expected = "head\n" + referenceLines(values) + "tail\n";
   for (const std::size_t size : {std::size_t{8}, std::size_t{51}, std::size_t{240},
                                  std::size_t{5 + 240}, std::size_t{4096}}) {
     SCOPED_TRACE(size);
@@ -92,7 +118,7 @@ TEST(SampleLines, WritesThroughBuffersOfAnySize) {
 // Values where a short path goes wrong first: zeros, the ends of the float
 // range, subnormals, non-finite values, exact ties of the fourth digit and
 // their neighbours, carries into a new decade.
-TEST(SampleLines, WritesEdgeValuesLikeTheGeneralWriter) {
+TEST(SampleLines, WritesEdgeValuesLikeTheExactConversion) {
   const float inf = std::numeric_limits<float>::infinity();
   std::vector<float> values = {0.0f,
                                -0.0f,
@@ -123,7 +149,7 @@ TEST(SampleLines, WritesEdgeValuesLikeTheGeneralWriter) {
   expectSameLines(values);
 }
 
-TEST(SampleLines, WritesRandomFloatsLikeTheGeneralWriter) {
+TEST(SampleLines, WritesRandomFloatsLikeTheExactConversion) {
   std::mt19937 random(20261222);
   std::vector<float> values;
   for (int i = 0; i < 200000; ++i)

@@ -56,10 +56,11 @@ TEST(ShortDecimal, LeavesEverythingElseToTheGeneralPath) {
 }
 
 // Nine-digit decimals whose product with the nearest double to their power
-// lands on the other side of a float midpoint than the exact value: the
-// conversion must leave them to the general path (found by a search over
-// midpoints between random floats).
-TEST(ShortDecimal, LeavesProductsNextToAMidpointToTheGeneralPath) {
+// lands exactly on a float midpoint although the exact value lies beside it,
+// so that rounding the product would be wrong: the conversion must leave
+// them to the general path (found by a search over midpoints between random
+// floats).
+TEST(ShortDecimal, LeavesProductsOnAMidpointToTheGeneralPath) {
   const ShortDecimal cases[] = {
       {false, 686974134, -24}, {false, 465689995, -41}, {false, 772016847, -39},
       {false, 411906365, -36}, {false, 281541240, -33}, {false, 140770620, -33},
@@ -67,14 +68,17 @@ TEST(ShortDecimal, LeavesProductsNextToAMidpointToTheGeneralPath) {
       {false, 413588030, 26},  {true, 896981543, 20},   {true, 537664439, 25},
       {true, 900931968, -32},  {true, 661740848, 27},
   };
+  using short_decimal_detail::kMinPower;
+  using short_decimal_detail::kPowers;
   for (const ShortDecimal &c : cases) {
     char text[32];
     std::snprintf(text, sizeof text, "%s%uE%d", c.negative ? "-" : "", c.mantissa, c.power);
-    const float exact = generalRead(text, 0);
+    const double product =
+        static_cast<double>(c.mantissa) * kPowers[static_cast<std::size_t>(c.power - kMinPower)];
+    const float rounded = static_cast<float>(c.negative ? -product : product);
+    ASSERT_NE(bits(rounded), bits(generalRead(text, 0))) << text << ": not a hard case";
     float value = 0.0f;
-    if (roundShortDecimal(c, value)) {
-      EXPECT_EQ(bits(value), bits(exact)) << text;
-    }
+    EXPECT_FALSE(roundShortDecimal(c, value)) << text;
   }
 }
 

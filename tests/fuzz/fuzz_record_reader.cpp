@@ -9,9 +9,11 @@
 // line, and writing one pass of values gives one line that a buffer receives
 // exactly when it fits. The short paths of the converter must agree with the
 // general ones: a record the sample-line fast path takes reads to the same
-// bits by the record reader, and every real read writes as e10.4 alike by
-// both writers.
+// bits by the exact conversion, and every real read writes as e10.4 with the
+// exact conversion's digits.
 
+#include "format/decimal_scan.h"
+#include "format/decimal_to_float.h"
 #include "format/free_format.h"
 #include "format/layout.h"
 #include "format/message_text.h"
@@ -21,6 +23,8 @@
 #include "listing/listing_reader.h"
 #include "listing/sample_line.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -157,6 +161,12 @@ void checkWrite(const Layout &layout, std::span<const WriteValue> values) {
   }
 }
 
+// The exact conversion of a field alone: the record reader would take the
+// same short conversion as the fast path.
+float exactValue(std::string_view record, std::size_t start, std::size_t width) {
+  return decimalToFloat(scanRealField(record.substr(start, width), 4));
+}
+
 void checkUsualSampleLine(std::string_view record) {
   float fast[kSampleLineValues];
   if (!readUsualSampleLine(record, fast))
@@ -167,18 +177,30 @@ void checkUsualSampleLine(std::string_view record) {
   for (int i = 0; i < kSampleLineValues; ++i)
     targets[i] = &general[i];
   check(readRecord(layout, record, targets).ok(), "a line the fast path takes does not read");
-  for (int i = 0; i < kSampleLineValues; ++i)
-    check(std::memcmp(&fast[i], &general[i], sizeof(float)) == 0,
-          "the sample-line fast path reads other bits");
+  float exact[kSampleLineValues] = {exactValue(record, 1, 8)};
+  for (std::size_t k = 0; k < 6; ++k)
+    exact[k + 1] = exactValue(record, 10 + 11 * k, 10);
+  check(std::memcmp(fast, exact, sizeof fast) == 0, "the sample-line fast path reads other bits");
 }
 
+// e10.4 of a finite nonzero float by the library's exact conversion: the
+// digits and exponent of d.ddde±x, as 0.dddd and x + 1.
 void checkUsualExponentFields(const std::deque<float> &reals) {
   for (const float value : reals) {
     char usual[10];
-    char general[10];
     writeUsualExponentFields({&value, 1}, usual);
-    writeExponentField(value, 10, 4, general);
-    check(std::memcmp(usual, general, sizeof usual) == 0, "the e10.4 short path writes otherwise");
+    if (!std::isfinite(value) || value == 0.0f)
+      continue;
+    char text[32];
+    const char *end =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 3)
+            .ptr;
+    int exponent = 0;
+    std::from_chars(text + 6 + (text[6] == '+'), end, exponent);
+    char exact[16];
+    std::snprintf(exact, sizeof exact, "%s.%c%.3sE%+03d", std::signbit(value) ? "-" : "0", text[0],
+                  text + 2, exponent + 1);
+    check(std::memcmp(usual, exact, sizeof usual) == 0, "the e10.4 short path writes otherwise");
   }
 }
 
