@@ -7,9 +7,9 @@
 #include "format/float_environment.h"
 
 #include <bit>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace zk {
 
@@ -64,13 +64,15 @@ inline int estimateDecimalExponent(double magnitude) {
 
 } // namespace exponent_digits_detail
 
-// For finite nonzero `value` and 1 ≤ count ≤ kMaxFastDigits: true with the
-// correctly rounded digits, false when a midpoint is too close to decide.
+// For 1 ≤ count ≤ kMaxFastDigits: true with the correctly rounded digits of
+// a finite nonzero `value`; false for zero and non-finite values and when a
+// midpoint is too close to decide.
 // Inline, so that a constant count folds into the scaling.
 inline bool fastExponentDigits(float value, int count, ExponentDigits &result) {
   using namespace exponent_digits_detail;
-  assert(std::isfinite(value) && value != 0.0f);
   const double magnitude = std::fabs(static_cast<double>(value));
+  if (!(magnitude > 0.0 && magnitude <= std::numeric_limits<float>::max()))
+    return false; // zero, infinite or not a number: no digits to find
   // Aim at 10^(exponent-1) ≤ magnitude < 10^exponent, so that the scaled
   // value has `count` digits before its point. The estimate is one short for
   // about a third of all values, at random: a comparison with the decade's

@@ -62,6 +62,14 @@ TEST(ExponentDigits, RoundsCarriesAndExtremes) {
   }
 }
 
+TEST(ExponentDigits, RefusesValuesWithoutDigits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float value : {0.0f, -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN()}) {
+    ExponentDigits result;
+    EXPECT_FALSE(fastExponentDigits(value, 4, result)) << value;
+  }
+}
+
 TEST(ExponentDigits, RefusesExactMidpoints) {
   // Exactly representable values halfway between two four-digit results.
   for (float tie : {1.0625f, 1.4375f, 1.1875f, 2.0625f, 12.125f}) {
