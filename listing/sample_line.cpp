@@ -79,12 +79,15 @@ std::uint64_t columnsOutOfRange(const unsigned char *columns) {
 
 // Bytes in memory order, the first the lowest, whatever the machine's byte order.
 std::uint32_t loadLittle32(const unsigned char *p) {
-  std::uint32_t word;
   if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t word;
     std::memcpy(&word, p, sizeof word);
     return word;
   }
-  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24);
+  std::uint32_t word = 0;
+  for (int i = 3; i >= 0; --i)
+    word = word << 8 | p[i];
+  return word;
 }
 
 // Four digit columns, the first the most significant, as their number.
