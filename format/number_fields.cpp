@@ -150,28 +150,9 @@ void writeExponentField(float value, int width, int decimals, char *field) {
   writeDigits(static_cast<std::uint32_t>(magnitude), 2, text);
 }
 
-namespace {
-
-void writeUsualExponentField(float value, char *field) {
-  constexpr int kDecimals = 4;
-  ExponentDigits fast;
-  if (!std::isnormal(value) || !fastExponentDigits(value, kDecimals, fast))
-    return writeExponentField(value, 10, kDecimals, field);
-  // "0.dddd" or "-.dddd", then the exponent: a normal float's has two digits.
-  field[0] = std::signbit(value) ? '-' : '0';
-  field[1] = '.';
-  writeDigits(fast.digits, kDecimals, field + 2);
-  field[6] = 'E';
-  field[7] = fast.exponent < 0 ? '-' : '+';
-  writeDigits(static_cast<std::uint32_t>(fast.exponent < 0 ? -fast.exponent : fast.exponent), 2,
-              field + 8);
-}
-
-} // namespace
-
 void writeUsualExponentFields(std::span<const float> values, char *fields) {
   for (const float value : values) {
-    writeUsualExponentField(value, fields);
+    writeExponentField(value, 10, 4, fields);
     fields += 10;
   }
 }

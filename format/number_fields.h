@@ -20,9 +20,9 @@ void writeFixedField(float value, int width, int decimals, char *field);
 // is written where the field has room.
 void writeExponentField(float value, int width, int decimals, char *field);
 
-// e10.4, the field of the trace files' samples, for each value in turn: the
-// text of writeExponentField(value, 10, 4, field), by a shorter path for
-// normal floats.
+// e10.4, the field of the trace files' samples, for each value in turn, the
+// fields side by side: writeExponentField(value, 10, 4, …) with its width and
+// decimals folded in, for the trace files' sample lines.
 void writeUsualExponentFields(std::span<const float> values, char *fields);
 
 } // namespace zk
