@@ -5,6 +5,7 @@
 #pragma once
 
 #include "format/float_environment.h"
+#include "format/powers_of_ten.h"
 
 #include <bit>
 #include <cmath>
@@ -21,31 +22,6 @@ struct ExponentDigits {
 };
 
 namespace exponent_digits_detail {
-
-inline constexpr int kMinPower = -50;
-inline constexpr int kMaxPower = 60;
-
-// 10^k for kMinPower ≤ k ≤ kMaxPower, each the double nearest to it.
-struct PowerTable {
-  double values[kMaxPower - kMinPower + 1];
-};
-
-constexpr PowerTable makePowers() {
-  PowerTable table{};
-  for (int k = kMinPower; k <= kMaxPower; ++k) {
-    long double power = 1.0L;
-    for (int i = 0; i < (k < 0 ? -k : k); ++i)
-      power *= 10.0L;
-    table.values[k - kMinPower] = static_cast<double>(k < 0 ? 1.0L / power : power);
-  }
-  return table;
-}
-
-inline constexpr PowerTable kPowers = makePowers();
-
-inline double powerOfTen(int k) {
-  return kPowers.values[k - kMinPower];
-}
 
 inline constexpr std::uint32_t kTens[] = {1,      10,      100,      1000,     10000,
                                           100000, 1000000, 10000000, 100000000};

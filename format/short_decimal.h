@@ -7,6 +7,7 @@
 #pragma once
 
 #include "format/float_environment.h"
+#include "format/powers_of_ten.h"
 
 #include <bit>
 #include <cstdint>
@@ -32,20 +33,11 @@ inline constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                          1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 static_assert(std::size(kFloatPowers) == kMaxExactFloatPower + 1);
 
-// 10^k for kMinPower ≤ k ≤ kMaxPower, each the double nearest to it (the
-// compiler rounds decimal literals correctly). A mantissa of one to nine
-// digits gives a normal float only with a power in this range.
+// A mantissa of one to nine digits gives a normal float only with a power
+// of ten in this range.
 inline constexpr int kMinPower = -47;
 inline constexpr int kMaxPower = 38;
-inline constexpr double kPowers[] = {
-    1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35,
-    1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22,
-    1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,
-    1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,
-    1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,
-    1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29,  1e30,
-    1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38};
-static_assert(std::size(kPowers) == kMaxPower - kMinPower + 1);
+static_assert(kMinPower >= kMinDoublePower && kMaxPower <= kMaxDoublePower);
 // The 29 bits of a double's significand below a float's 24, their value at a
 // midpoint between two floats, and how close to it (in units of the last
 // place of the double) the product may land and still round like the exact
@@ -79,10 +71,9 @@ inline bool roundShortDecimal(const ShortDecimal &number, float &value) {
     value = std::bit_cast<float>(sign);
     return true;
   }
-  const auto index = static_cast<unsigned>(number.power - kMinPower);
-  if (index >= std::size(kPowers))
+  if (number.power < kMinPower || number.power > kMaxPower)
     return false;
-  const double wide = static_cast<double>(number.mantissa) * kPowers[index];
+  const double wide = static_cast<double>(number.mantissa) * powerOfTen(number.power);
   // Rounding the product to a float rounds the exact value the same way
   // unless a midpoint between two floats lies within the product's error, or
   // the value is outside the normal floats.

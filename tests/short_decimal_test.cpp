@@ -1,5 +1,6 @@
 #include "format/decimal_scan.h"
 #include "format/decimal_to_float.h"
+#include "format/powers_of_ten.h"
 #include "format/short_decimal.h"
 
 #include <gtest/gtest.h>
@@ -68,13 +69,10 @@ TEST(ShortDecimal, LeavesProductsOnAMidpointToTheGeneralPath) {
       {false, 413588030, 26},  {true, 896981543, 20},   {true, 537664439, 25},
       {true, 900931968, -32},  {true, 661740848, 27},
   };
-  using short_decimal_detail::kMinPower;
-  using short_decimal_detail::kPowers;
   for (const ShortDecimal &c : cases) {
     char text[32];
     std::snprintf(text, sizeof text, "%s%uE%d", c.negative ? "-" : "", c.mantissa, c.power);
-    const double product =
-        static_cast<double>(c.mantissa) * kPowers[static_cast<std::size_t>(c.power - kMinPower)];
+    const double product = static_cast<double>(c.mantissa) * powerOfTen(c.power);
     const float rounded = static_cast<float>(c.negative ? -product : product);
     ASSERT_NE(bits(rounded), bits(generalRead(text, 0))) << text << ": not a hard case";
     float value = 0.0f;
