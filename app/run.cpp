@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include "app/command_options.h"
 #include "app/run_options.h"
 #include "listing/listing_reader.h"
 #include "output/plot_parameter_files.h"
@@ -166,13 +167,28 @@ void closeAll(RunStorage &run) {
 
 } // namespace
 
-int runConversion(std::span<const char *const> parameters) {
+int runConversion(std::span<const char *const> arguments) {
   const auto run = std::make_unique<RunStorage>();
   TextSink console{stdout, run->consoleBuffer};
+  CommandLine line;
+  std::string failure;
+  // The options are settled first: a bad one, --help and --version each end
+  // the run with their own lines alone, before anything is opened.
+  if (!splitCommandLine(arguments, line, failure)) {
+    writeLine(console, failure);
+    flushSink(console);
+    return 1;
+  }
+  if (line.options.help || line.options.version) {
+    if (line.options.help)
+      writeUsage(console);
+    else
+      writeVersion(console);
+    return flushSink(console) ? 0 : 1;
+  }
   writeBanner(console);
   RunOptions options;
-  std::string failure;
-  const bool converted = readRunOptions(parameters, console, options, failure) &&
+  const bool converted = readRunOptions(line.parameters, console, options, failure) &&
                          convert(*run, options, console, failure);
   if (!converted)
     writeLine(console, failure);

@@ -1,4 +1,4 @@
-// The conversion run: banner, runstring parameters, one pass over the listing
+// The conversion run: options, banner, runstring parameters, one pass over the listing
 // writing every trace file and the plot-parameter files, closing advice.
 #pragma once
 
@@ -6,9 +6,10 @@
 
 namespace zk {
 
-// Runs in the working directory with the given runstring parameters (without
-// the program name); returns the exit status: 0 after a complete run, 1 after
-// a stop, whose one-line reason is the last console line.
-int runConversion(std::span<const char *const> parameters);
+// Runs in the working directory with the given runstring (without the program
+// name): options and runstring parameters. Returns the exit status: 0 after a
+// complete run, --help or --version, 1 after a stop, whose one-line reason is
+// the last console line.
+int runConversion(std::span<const char *const> arguments);
 
 } // namespace zk

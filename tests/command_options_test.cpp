@@ -1,0 +1,175 @@
+// The runstring's options: how they are split from the runstring parameters,
+// and what --help, --version and options among the parameters do to a run.
+
+#include "app/command_options.h"
+#include "support/converter_run.h"
+#include "support/listing_text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Splitting the runstring
+
+struct SplitCase {
+  std::vector<const char *> arguments;
+  std::string failure; // "" when the runstring splits
+  std::vector<std::string> parameters = {};
+  std::string sacDirectory = ""; // "" when --sac is not given
+  bool help = false;
+  bool version = false;
+};
+
+TEST(CommandOptions, SplitsOptionsFromParameters) {
+  const SplitCase cases[] = {
+      {{}, ""},
+      {{"100", "500"}, "", {"100", "500"}},
+      {{"--sac", "sac", "100", "500"}, "", {"100", "500"}, "sac"},
+      {{"100", "--sac", "out", "500"}, "", {"100", "500"}, "out"},
+      {{"100", "500", "--sac=out"}, "", {"100", "500"}, "out"},
+      {{"--sac", "a", "--sac=b"}, "", {}, "b"},         // the last one wins
+      {{"--sac=--odd", "7"}, "", {"7"}, "--odd"},       // after "=", anything is the value
+      {{"--sac=a=b"}, "", {}, "a=b"},                   // only the first "=" separates
+      {{"--", "--sac", "x"}, "", {"--sac", "x"}},       // "--" ends the options
+      {{"5", "--", "--", "-h"}, "", {"5", "--", "-h"}}, // ... once
+      {{"-5", "-h", "-x", "-"}, "", {"-5", "-x", "-"}, "", true}, // one dash: a parameter, but -h
+      {{"--version", "1", "--help"}, "", {"1"}, "", true, true},
+      {{"--sca", "sac"}, R"(unknown option "--sca"; --help lists the options)"},
+      {{"1", "--bogus=3"}, R"(unknown option "--bogus"; --help lists the options)"},
+      {{"---"}, R"(unknown option "---"; --help lists the options)"},
+      {{"--\x1b[31m"}, R"(unknown option "--\x1b[31m"; --help lists the options)"},
+      {{"--SAC", "sac"}, R"(unknown option "--SAC"; --help lists the options)"},
+      {{"--sa", "sac"}, R"(unknown option "--sa"; --help lists the options)"},
+      {{"0", "--sac"}, "option --sac needs a value: --sac DIR"},
+      {{"--sac="}, "option --sac needs a value: --sac DIR"},
+      {{"--sac", ""}, "option --sac needs a value: --sac DIR"},
+      {{"--sac", "--version"}, "option --sac needs a value: --sac DIR"},
+      {{"--sac", "-h"}, "option --sac needs a value: --sac DIR"},
+      {{"--version=2"}, "option --version takes no value"},
+      {{"--help="}, "option --help takes no value"},
+  };
+  for (const SplitCase &c : cases) {
+    std::string shown;
+    for (const char *argument : c.arguments)
+      shown += std::string(" ") + argument;
+    SCOPED_TRACE("runstring:" + shown);
+    CommandLine line;
+    std::string failure;
+    EXPECT_EQ(splitCommandLine(c.arguments, line, failure), c.failure.empty());
+    EXPECT_EQ(failure, c.failure);
+    if (!c.failure.empty())
+      continue;
+    EXPECT_EQ(std::vector<std::string>(line.parameters.begin(), line.parameters.end()),
+              c.parameters);
+    EXPECT_EQ(line.options.sacDirectory == nullptr ? "" : line.options.sacDirectory,
+              c.sacDirectory);
+    EXPECT_EQ(line.options.help, c.help);
+    EXPECT_EQ(line.options.version, c.version);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Runs of the converter binary
+
+class Scratch : public ScratchDirectory {
+public:
+  Scratch() : ScratchDirectory("zk-options-", std::chrono::seconds(60)) {}
+
+  // Path and content of every file of the working directory; "<directory>" for one.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> found;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work()))
+      found[entry.path().lexically_relative(work()).generic_string()] =
+          entry.is_directory() ? "<directory>" : readWholeFile(entry.path());
+    return found;
+  }
+};
+
+// The usage text that the manual page repeats.
+const std::string kUsage =
+    "Usage: zotrema2kalemot [options] [baseline-count [sample-limit]]\n"
+    "Converts zotrema.sig in the working directory into talvek/ and kalemote.par, kalemotn.par, "
+    "kalemotz.par.\n"
+    "  baseline-count  samples before the first arrival to fit the baseline trend to (0: none)\n"
+    "  sample-limit    most samples written per trace (0: no limit)\n"
+    "  --sac DIR       also write every component as a SAC file in DIR\n"
+    "  -h, --help      print this help and exit\n"
+    "  --version       print the program name and version and exit\n"
+    "Documentation: man zotrema2kalemot, and README.md beside the sources.\n";
+
+// --help and --version print their text alone and touch nothing, whatever
+// else the runstring holds: here a listing that would stop any conversion.
+TEST(CommandOptionsRun, HelpAndVersionPrintAloneAndOpenNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string console;
+  };
+  const Case cases[] = {
+      {{"--help"}, kUsage},
+      {{"-h"}, kUsage},
+      {{"100", "--sac", "sac", "-h", "500"}, kUsage},
+      {{"--version"}, ZK_EXPECTED_VERSION "\n"},
+      {{"--sac=sac", "--version", "junk"}, ZK_EXPECTED_VERSION "\n"},
+      {{"--version", "--help"}, kUsage},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    Scratch scratch;
+    scratch.write("zotrema.sig", "not a listing\n");
+    const std::map<std::string, std::string> before = scratch.files();
+    const RunResult run = scratch.run(c.arguments);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.console, c.console);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(scratch.files(), before);
+  }
+}
+
+// Options taken out of the runstring leave the conversion exactly as it was.
+TEST(CommandOptionsRun, OptionsLeaveTheConversionAsItWas) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> plain;
+  };
+  const Case cases[] = {
+      {{"--", "2", "1"}, {"2", "1"}},
+      {{"2", "--", "1"}, {"2", "1"}},
+      {{"--"}, {}}, // the help lines of a runstring without parameters
+      {{"--", "1", "2", "3"}, {"1", "2", "3"}},
+  };
+  const std::string listing =
+      joinLines({"Options", parameterLine("3", "1", "0.0", "1.0"), traceHeaderLine("12.3", "45.0"),
+                 sampleLine("0.0", {"1.0", "2.0", "3.0", "0.5", "0.25", "-1.0"}),
+                 sampleLine("0.5", {"-1.0", "0.5", "2.0", "0.0", "1.5", "0.75"}),
+                 sampleLine("1.0", {"2.0", "1.5", "-2.5", "0.0", "1.0", "0.5"})});
+  for (const Case &c : cases) {
+    std::string shown;
+    for (const std::string &argument : c.arguments)
+      shown += " " + argument;
+    SCOPED_TRACE("runstring:" + shown);
+    Scratch plain;
+    plain.write("zotrema.sig", listing);
+    const RunResult expected = plain.run(c.plain);
+    ASSERT_EQ(expected.exitStatus, 0) << expected.console;
+    Scratch withOptions;
+    withOptions.write("zotrema.sig", listing);
+    const RunResult run = withOptions.run(c.arguments);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.console, expected.console);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(withOptions.files(), plain.files());
+  }
+}
+
+} // namespace
+} // namespace zk
