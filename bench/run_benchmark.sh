@@ -5,12 +5,14 @@
 #
 # Generates a listing of 200 traces x 8192 samples (about 125 MB) once,
 # converts it five times with a baseline count of 100, each time into a fresh
-# talvek/, and prints the median wall time, user CPU time and peak resident
-# memory of the converter. Beside them it prints the I/O floor measured in the
-# same run: reading the listing once (cat to /dev/null) plus copying the
-# converter's own output tree (cp -r of talvek/ and the .par files), median of
-# five, and the ratio converter/floor. Then it converts a listing of about
-# 1 MiB five times for its median peak resident memory.
+# talvek/ and then once more over the files that run wrote, and prints the
+# median wall time, user and system CPU time and peak resident memory of the
+# converter for both. Beside them it prints the I/O floor measured in the same
+# run: reading the listing once (cat to /dev/null) plus copying the converter's
+# own output tree (cp -r of talvek/ and the .par files) into a fresh directory,
+# and again over that copy, median of five, and the ratios converter/floor.
+# Then it converts a listing of about 1 MiB five times (fresh and rewritten)
+# for its median times and peak resident memory.
 #
 # Everything happens in one temporary directory (under $TMPDIR, default /tmp),
 # so the listing, the output and its copies share one file system; it is
@@ -72,8 +74,9 @@ seconds_to_us() {
   echo $((10#$whole * 1000000 + 10#${fraction:0:6}))
 }
 
-# Runs "$@" under GNU time; sets last_wall_us (bash clock), last_user_us and
-# last_rss_kib (from time -v). The command's standard output is discarded.
+# Runs "$@" under GNU time; sets last_wall_us (bash clock), last_user_us,
+# last_system_us and last_rss_kib (from time -v). The command's standard
+# output is discarded.
 measured() {
   local report=$work_dir/time-report start end line
   start=$(now_us)
@@ -82,14 +85,15 @@ measured() {
   fi
   end=$(now_us)
   last_wall_us=$((end - start))
-  last_user_us='' last_rss_kib=''
+  last_user_us='' last_system_us='' last_rss_kib=''
   while IFS= read -r line; do
     case $line in
     *"User time (seconds): "*) last_user_us=$(seconds_to_us "${line##*: }") ;;
+    *"System time (seconds): "*) last_system_us=$(seconds_to_us "${line##*: }") ;;
     *"Maximum resident set size (kbytes): "*) last_rss_kib=${line##*: } ;;
     esac
   done <"$report"
-  [[ -n $last_user_us && -n $last_rss_kib ]] || fail "cannot read the report of $kGnuTime -v"
+  [[ -n $last_user_us && -n $last_system_us && -n $last_rss_kib ]] || fail "cannot read the report of $kGnuTime -v"
 }
 
 median() {
@@ -119,9 +123,21 @@ generate_listing() {
 convert_in() {
   rm -rf -- "$1/talvek" "$1"/kalemot?.par
   mkdir "$1/talvek"
+  rewrite_in "$1"
+}
+
+# One conversion in $1 over whatever talvek/ and the .par files hold.
+rewrite_in() {
   cd "$1"
   measured "$converter" "$kBaselineCount"
   cd "$work_dir"
+}
+
+# Appends the last measurement to the arrays named by the prefix $1.
+record() {
+  local -n wall_runs=${1}_wall user_runs=${1}_user system_runs=${1}_system rss_runs=${1}_rss
+  wall_runs+=("$last_wall_us") user_runs+=("$last_user_us")
+  system_runs+=("$last_system_us") rss_runs+=("$last_rss_kib")
 }
 
 # --- The 125 MB listing: converter and I/O floor ----------------------------
@@ -131,19 +147,27 @@ copy=$work_dir/copy
 generate_listing "$big" "$kBigTraces" "$kBigSamples"
 listing_bytes=$(stat -c %s "$big/zotrema.sig")
 
-converter_wall=() converter_user=() converter_rss=() read_wall=() copy_wall=() floor_wall=()
+fresh_wall=() fresh_user=() fresh_system=() fresh_rss=()
+rewritten_wall=() rewritten_user=() rewritten_system=() rewritten_rss=()
+read_wall=() copy_wall=() recopy_wall=() floor_wall=() refloor_wall=()
 for ((run = 1; run <= kRepetitions; ++run)); do
   echo "converting ${kBigTraces} x ${kBigSamples}: run $run of $kRepetitions" >&2
   convert_in "$big"
-  converter_wall+=("$last_wall_us") converter_user+=("$last_user_us") converter_rss+=("$last_rss_kib")
+  record fresh
+  rewrite_in "$big"
+  record rewritten
 
   measured cat "$big/zotrema.sig"
   read_wall+=("$last_wall_us")
   rm -rf -- "$copy"
   mkdir "$copy"
-  measured cp -r "$big/talvek" "$big/kalemote.par" "$big/kalemotn.par" "$big/kalemotz.par" "$copy/"
+  outputs=("$big/talvek" "$big/kalemote.par" "$big/kalemotn.par" "$big/kalemotz.par")
+  measured cp -r "${outputs[@]}" "$copy/"
   copy_wall+=("$last_wall_us")
+  measured cp -r "${outputs[@]}" "$copy/"
+  recopy_wall+=("$last_wall_us")
   floor_wall+=($((read_wall[-1] + copy_wall[-1])))
+  refloor_wall+=($((read_wall[-1] + recopy_wall[-1])))
   rm -rf -- "$copy"
 done
 trace_files=("$big"/talvek/*)
@@ -156,32 +180,45 @@ rm -rf -- "$big"
 small=$work_dir/small
 generate_listing "$small" "$kSmallTraces" "$kSmallSamples"
 small_bytes=$(stat -c %s "$small/zotrema.sig")
-small_wall=() small_user=() small_rss_runs=()
+small_wall=() small_user=() small_system=() small_rss=()
+resmall_wall=() resmall_user=() resmall_system=() resmall_rss=()
 for ((run = 1; run <= kRepetitions; ++run)); do
   convert_in "$small"
-  small_wall+=("$last_wall_us") small_user+=("$last_user_us") small_rss_runs+=("$last_rss_kib")
+  record small
+  rewrite_in "$small"
+  record resmall
 done
 
 # --- Report ------------------------------------------------------------------
 
-wall=$(median "${converter_wall[@]}")
+ratio_of() { echo $(($2 > 0 ? ($1 * 100 + $2 / 2) / $2 : 0)); }
 floor=$(median "${floor_wall[@]}")
-ratio=$((floor > 0 ? (wall * 100 + floor / 2) / floor : 0))
-big_rss=$(median "${converter_rss[@]}")
-small_rss=$(median "${small_rss_runs[@]}")
+refloor=$(median "${refloor_wall[@]}")
+big_rss=$(median "${fresh_rss[@]}")
+small_rss=$(median "${small_rss[@]}")
 
-row() { printf '%-34s %9s %9s %13s\n' "$@"; }
+row() { printf '%-34s %8s %8s %8s %8s %13s\n' "$@"; }
+# A converter row: label, the arrays' prefix, and the floor to divide by (or "").
+converter_row() {
+  local -n wall_runs=${2}_wall user_runs=${2}_user system_runs=${2}_system rss_runs=${2}_rss
+  local wall ratio=''
+  wall=$(median "${wall_runs[@]}")
+  [[ -n $3 ]] && ratio=$(as_hundredths "$(ratio_of "$wall" "$3")")
+  row "$1" "$(as_seconds "$wall")" "$(as_seconds "$(median "${user_runs[@]}")")" \
+    "$(as_seconds "$(median "${system_runs[@]}")")" "$ratio" "$(as_mib "$(median "${rss_runs[@]}")")"
+}
 echo
 echo "zotrema2kalemot $kBaselineCount, median of $kRepetitions runs"
 echo "listing ${kBigTraces} x ${kBigSamples} samples, $(as_mb "$listing_bytes") MB;" \
   "output ${#trace_files[@]} trace files and 3 .par files, $(as_mb "$output_bytes") MB"
-row "" "wall s" "user s" "peak RSS MiB"
-row "converter, $(as_mb "$listing_bytes") MB listing" "$(as_seconds "$wall")" \
-  "$(as_seconds "$(median "${converter_user[@]}")")" "$(as_mib "$big_rss")"
-row "I/O floor (read + copy)" "$(as_seconds "$floor")" "" ""
-row "  read listing (cat)" "$(as_seconds "$(median "${read_wall[@]}")")" "" ""
-row "  copy output (cp -r)" "$(as_seconds "$(median "${copy_wall[@]}")")" "" ""
-row "ratio converter / floor" "$(as_hundredths "$ratio")" "" ""
-row "converter, $(as_mb "$small_bytes") MB listing" "$(as_seconds "$(median "${small_wall[@]}")")" \
-  "$(as_seconds "$(median "${small_user[@]}")")" "$(as_mib "$small_rss")"
-row "peak RSS, larger minus smaller" "" "" "$(as_mib $((big_rss - small_rss)))"
+row "" "wall s" "user s" "system s" "/ floor" "peak RSS MiB"
+converter_row "converter, fresh talvek/" fresh "$floor"
+converter_row "converter, over the last run's" rewritten "$refloor"
+row "I/O floor, fresh (read + copy)" "$(as_seconds "$floor")" "" "" "" ""
+row "I/O floor, over the last copy" "$(as_seconds "$refloor")" "" "" "" ""
+row "  read listing (cat)" "$(as_seconds "$(median "${read_wall[@]}")")" "" "" "" ""
+row "  copy output (cp -r), fresh" "$(as_seconds "$(median "${copy_wall[@]}")")" "" "" "" ""
+row "  copy output (cp -r), over it" "$(as_seconds "$(median "${recopy_wall[@]}")")" "" "" "" ""
+converter_row "converter, $(as_mb "$small_bytes") MB listing, fresh" small ""
+converter_row "converter, $(as_mb "$small_bytes") MB listing, over" resmall ""
+row "peak RSS, larger minus smaller" "" "" "" "" "$(as_mib $((big_rss - small_rss)))"
