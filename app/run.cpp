@@ -19,8 +19,6 @@ namespace zk {
 namespace {
 
 constexpr std::size_t kConsoleBufferSize = std::size_t{1} << 16;
-// A whole trace file of kMaxSamples samples (about 170 kB) fits in one write.
-constexpr std::size_t kTraceFileBufferSize = std::size_t{1} << 18;
 
 // Everything the run works with, created once at full capacity.
 struct RunStorage {
@@ -34,7 +32,7 @@ struct RunStorage {
   ListingHeader header;
   TraceHeader trace;
   std::array<char, kConsoleBufferSize> consoleBuffer;
-  std::array<char, kTraceFileBufferSize> traceFileBuffer;
+  std::array<char, kTraceFileCapacity> traceFileBuffer; // a whole file, one write
 };
 
 struct TraceCodes {

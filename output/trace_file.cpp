@@ -3,7 +3,12 @@
 #include "format/number_fields.h"
 #include "format/record_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -99,27 +104,69 @@ std::array<char, 19> traceFilePath(const TraceFileName &name) {
   return path;
 }
 
+// Writes all of `text`, resuming after a partial write or a signal; false
+// with `error` set when the system refuses.
+bool writeAll(int file, std::string_view text, int &error) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(file, text.data(), text.size());
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0) {
+      error = written < 0 ? errno : EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
                     std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
                     TextSink &console, std::span<char> buffer, std::string &failure) {
+  assert(buffer.size() >= kTraceFileCapacity);
   const std::array<char, 19> path = traceFilePath(name);
-  errno = 0;
-  TextSink file{std::fopen(path.data(), "wb"), buffer};
-  if (file.file == nullptr) {
-    failure = systemFailure(path, "create", errno != 0 ? errno : EIO);
+  // An existing file is written over in place and then cut to the new length
+  // rather than emptied on opening: the result is the same file with the same
+  // bytes, but the kernel keeps its blocks and cached pages instead of freeing
+  // them and allocating them again (and ext4 does not force the write-back it
+  // starts for a file emptied and rewritten).
+  const int file = ::open(path.data(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (file < 0) {
+    failure = systemFailure(path, "create", errno);
     return false;
   }
-  // The whole file is collected in `buffer` and written in one piece.
-  std::setvbuf(file.file, nullptr, _IONBF, 0);
+  struct stat status {};
+  if (::fstat(file, &status) != 0) {
+    failure = systemFailure(path, "create", errno);
+    ::close(file);
+    return false;
+  }
   writeLine(console, {"writing file ", nameText(name)});
-  writeLine(file, {kFileTitle, nameText(name)});
+  // The whole file is collected in `buffer`, which always holds it, and
+  // written in one piece.
+  TextSink text{nullptr, buffer};
+  writeLine(text, {kFileTitle, nameText(name)});
   const WriteValue parameters[] = {std::int64_t{keptSamples}, samplingInterval};
-  const auto emit = [&](std::string_view line) { writeLine(file, line); };
+  const auto emit = [&](std::string_view line) { writeLine(text, line); };
   writeRecords(layouts.parameters, std::span<const WriteValue>(parameters), emit);
   const std::size_t count = keptSamples > 0 ? static_cast<std::size_t>(keptSamples) : 0;
-  writeSampleLines(std::span<const float>(trace.samples.data(), count), file);
-  if (!closeSink(file)) {
-    failure = systemFailure(path, "write", file.error);
+  assert(count <= std::size_t{kMaxSamples});
+  writeSampleLines(std::span<const float>(trace.samples.data(), count), text);
+  int error = 0;
+  const auto size = static_cast<off_t>(text.used);
+  bool written = writeAll(file, {buffer.data(), text.used}, error);
+  // Only a regular file has a length to cut; a device or a pipe takes the
+  // bytes as they come, as it would after emptying on opening.
+  if (written && S_ISREG(status.st_mode) && status.st_size > size && ::ftruncate(file, size) != 0) {
+    error = errno;
+    written = false;
+  }
+  if (::close(file) != 0 && written) {
+    error = errno;
+    written = false;
+  }
+  if (!written) {
+    failure = systemFailure(path, "write", error);
     return false;
   }
   return true;

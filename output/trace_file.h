@@ -41,9 +41,15 @@ void writeSampleLines(std::span<const float> samples, TextSink &file);
 // The path the name stands for on this system: talvek/r0123a045.e.
 std::array<char, 19> traceFilePath(const TraceFileName &name);
 
-// Creates the file, announces it on the console, writes the kept samples of
-// `trace` and closes it; false with a one-line `failure` message otherwise.
-// `buffer` holds the whole file's text before one write.
+// The longest trace file: the title and parameter lines and kMaxSamples
+// samples in lines of five.
+inline constexpr std::size_t kTraceFileCapacity =
+    53 + 41 + std::size_t{kMaxSamples} * 10 + (std::size_t{kMaxSamples} + 4) / 5;
+
+// Creates the file (or writes over the one of that name), announces it on the
+// console, writes the kept samples of `trace` and closes it; false with a
+// one-line `failure` message otherwise. `buffer`, of at least
+// kTraceFileCapacity characters, holds the whole file's text before one write.
 bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
                     std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
                     TextSink &console, std::span<char> buffer, std::string &failure);

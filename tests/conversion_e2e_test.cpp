@@ -554,30 +554,50 @@ TEST(ListingHeaderE2E, FieldsWithoutPointHaveImpliedDecimals) {
 // ---------------------------------------------------------------------------
 // Trace files
 
-TEST(TraceFilesE2E, SevenSamplesFillTwoDataLines) {
-  // Sample j: column 1 = -j/2 (north), column 2 = j (east), column 3 = j/8.
-  const std::string title = "Seven samples";
-  const std::string line2 = parameterLine("7", "1", "0.0", "0.3");
-  const std::string header = traceHeaderLine("5.0", "0.0");
-  std::vector<std::string> lines = {title, line2, header};
+// Sample j: column 1 = -j/2 (north), column 2 = j (east), column 3 = j/8.
+const std::string kSevenSamplesTitle = "Seven samples";
+const std::string kSevenSamplesLine2 = parameterLine("7", "1", "0.0", "0.3");
+const std::string kSevenSamplesHeader = traceHeaderLine("5.0", "0.0");
+
+std::string sevenSamplesListing() {
+  std::vector<std::string> lines = {kSevenSamplesTitle, kSevenSamplesLine2, kSevenSamplesHeader};
   for (int j = 1; j <= 7; ++j) {
     lines.push_back(
         sampleLine(decimalText(0.05 * (j - 1)), {decimalText(-0.5 * j), decimalText(j),
                                                  decimalText(0.125 * j), "0.0", "0.0", "0.0"}));
   }
+  return joinLines(lines);
+}
+
+RunExpectation sevenSamplesRun() {
+  return completeRun(false, kSevenSamplesTitle, kSevenSamplesLine2,
+                     "0,  1, 24.0, 15.0,  1,       7, 0.8",
+                     {{kSevenSamplesHeader,
+                       "0050a000",
+                       countLine("7", "0.050000"),
+                       {"0.1000E+010.2000E+010.3000E+010.4000E+010.5000E+01\n"
+                        "0.6000E+010.7000E+01\n",
+                        "-.5000E+00-.1000E+01-.1500E+01-.2000E+01-.2500E+01\n"
+                        "-.3000E+01-.3500E+01\n",
+                        "0.1250E+000.2500E+000.3750E+000.5000E+000.6250E+00\n"
+                        "0.7500E+000.8750E+00\n"}}});
+}
+
+TEST(TraceFilesE2E, SevenSamplesFillTwoDataLines) {
   Workspace workspace;
-  workspace.writeListing(joinLines(lines));
-  expectCompleteRun(workspace, workspace.run({"0"}),
-                    completeRun(false, title, line2, "0,  1, 24.0, 15.0,  1,       7, 0.8",
-                                {{header,
-                                  "0050a000",
-                                  countLine("7", "0.050000"),
-                                  {"0.1000E+010.2000E+010.3000E+010.4000E+010.5000E+01\n"
-                                   "0.6000E+010.7000E+01\n",
-                                   "-.5000E+00-.1000E+01-.1500E+01-.2000E+01-.2500E+01\n"
-                                   "-.3000E+01-.3500E+01\n",
-                                   "0.1250E+000.2500E+000.3750E+000.5000E+000.6250E+00\n"
-                                   "0.7500E+000.8750E+00\n"}}}));
+  workspace.writeListing(sevenSamplesListing());
+  expectCompleteRun(workspace, workspace.run({"0"}), sevenSamplesRun());
+}
+
+TEST(TraceFilesE2E, FilesOfAnEarlierRunAreReplacedWhole) {
+  // Longer, shorter and empty files of the same names: each ends up exactly
+  // as in an empty talvek/, nothing of the old text left behind.
+  Workspace workspace;
+  workspace.writeListing(sevenSamplesListing());
+  workspace.write(tracePath("0050a000", 'e'), std::string(5000, 'x') + "\n");
+  workspace.write(tracePath("0050a000", 'n'), "x");
+  workspace.write(tracePath("0050a000", 'z'), "");
+  expectCompleteRun(workspace, workspace.run({"0"}), sevenSamplesRun());
 }
 
 TEST(TraceFilesE2E, SamplesPerTraceOfZeroOrBelowWriteEmptyTraces) {
