@@ -1,31 +1,22 @@
 #include "format/exponent_digits.h"
+#include "support/exact_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace zk {
 namespace {
 
-// The correctly rounded digits by the exact conversion of the library.
+// The correctly rounded digits by the C library's exact conversion.
 ExponentDigits exactDigits(float value, int count) {
-  char text[64];
-  const char *end = std::to_chars(text, text + sizeof text, std::fabs(value),
-                                  std::chars_format::scientific, count - 1)
-                        .ptr;
-  ExponentDigits result;
-  const char *mark = text;
-  for (; *mark != 'e'; ++mark)
-    if (*mark != '.')
-      result.digits = result.digits * 10 + static_cast<std::uint32_t>(*mark - '0');
-  std::from_chars(mark + 1 + (mark[1] == '+'), end, result.exponent);
-  ++result.exponent;
-  return result;
+  const ExactMantissa exact = exactMantissa(value, count);
+  return {static_cast<std::uint32_t>(std::stoul(exact.digits)), exact.exponent};
 }
 
 void expectExact(float value, int count) {

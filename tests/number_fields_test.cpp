@@ -1,4 +1,5 @@
 #include "format/number_fields.h"
+#include "support/exact_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -212,27 +213,11 @@ TEST(IntegerField, RightJustifiedOrAsterisks) {
   }
 }
 
-// The digits and exponent of an e field, read back from its text.
-struct Scientific {
-  std::string digits;
-  int exponent = 0;
-};
-
-// From our field "[-][0].ddddE±xx".
-Scientific fromField(const std::string &field) {
+// The digits and exponent of our field "[-][0].ddddE±xx".
+ExactMantissa fromField(const std::string &field) {
   const std::size_t point = field.find('.');
   const std::size_t mark = field.find('E');
   return {field.substr(point + 1, mark - point - 1), std::stoi(field.substr(mark + 1))};
-}
-
-// From the C library's "d.ddde±xx": the mantissa below 1 has one more exponent.
-Scientific fromCLibrary(float value, int digits) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*e", digits - 1, static_cast<double>(std::fabs(value)));
-  const std::string all = text;
-  const std::size_t mark = all.find('e');
-  std::string mantissa = all.substr(0, 1) + all.substr(2, mark - 2);
-  return {mantissa, std::stoi(all.substr(mark + 1)) + 1};
 }
 
 // Our digits come from std::to_chars; the C library's printf rounds the same
@@ -244,8 +229,8 @@ TEST(NumberFields, DigitsMatchTheCLibraryAcrossTheFloatRange) {
         continue;
       for (int decimals : {4, 9}) {
         const std::string field = written({value, Edit::E, decimals + 7, decimals, ""});
-        const Scientific ours = fromField(field);
-        const Scientific reference = fromCLibrary(value, decimals);
+        const ExactMantissa ours = fromField(field);
+        const ExactMantissa reference = exactMantissa(value, decimals);
         ASSERT_EQ(ours.digits, reference.digits) << value << " in " << field;
         ASSERT_EQ(ours.exponent, reference.exponent) << value << " in " << field;
       }

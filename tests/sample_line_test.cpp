@@ -1,8 +1,7 @@
-#include "format/decimal_scan.h"
-#include "format/decimal_to_float.h"
 #include "format/record_reader.h"
 #include "listing/listing_reader.h"
 #include "listing/sample_line.h"
+#include "support/exact_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -15,38 +14,31 @@
 namespace zk {
 namespace {
 
-using LineValues = std::array<float, kSampleLineValues>;
-
 std::uint32_t bitsOf(float value) {
   return std::bit_cast<std::uint32_t>(value);
 }
 
-// The correctly rounded value of each field by the exact conversion alone
-// (the record reader would take the same short conversion as the fast path);
-// the record reader must accept the line too.
-LineValues exactValues(const std::string &line) {
+// Whether the general record reader reads the line by the sample-line layout.
+bool recordReaderReads(const std::string &line) {
   static const Layout layout = makeListingLayouts().sampleLine;
-  LineValues values{};
+  float values[kSampleLineValues];
   std::array<ReadTarget, kSampleLineValues> targets;
-  for (std::size_t i = 0; i < values.size(); ++i)
+  for (std::size_t i = 0; i < targets.size(); ++i)
     targets[i] = &values[i];
-  EXPECT_TRUE(readRecord(layout, line, targets).ok()) << line;
-  values[0] = decimalToFloat(scanRealField(std::string_view(line).substr(1, 8), 4));
-  for (std::size_t k = 0; k < 6; ++k)
-    values[k + 1] =
-        decimalToFloat(scanRealField(std::string_view(line).substr(10 + 11 * k, 10), 4));
-  return values;
+  return readRecord(layout, line, targets).ok();
 }
 
-// True when the fast path takes the line; then its bits must be the exact ones.
+// True when the fast path takes the line; then its bits must be those of the
+// exact conversion of each field alone, and the record reader must read it.
 bool fastMatchesExact(const std::string &line) {
   float fast[kSampleLineValues];
   if (!readUsualSampleLine(line, fast))
     return false;
-  const LineValues exact = exactValues(line);
+  EXPECT_TRUE(recordReaderReads(line)) << line;
+  float exact[kSampleLineValues];
+  exactSampleLineValues(line, exact);
   for (int i = 0; i < kSampleLineValues; ++i)
-    EXPECT_EQ(bitsOf(fast[i]), bitsOf(exact[static_cast<std::size_t>(i)]))
-        << "value " << i << " of \"" << line << '"';
+    EXPECT_EQ(bitsOf(fast[i]), bitsOf(exact[i])) << "value " << i << " of \"" << line << '"';
   return true;
 }
 
@@ -63,9 +55,9 @@ TEST(UsualSampleLine, TakesTheProducersShapesWithTheExactBits) {
                                     "0.1234E-03", "0.1234E+05", "-.0000E+00", "0.9999E+38",
                                     "0.1176E-37", "0.0001E+00"};
   for (const char *amplitude : amplitudes)
-    for (std::size_t field = 0; field < 6; ++field) {
+    for (int field = 1; field < kSampleLineValues; ++field) {
       std::string line = kTime + kAmplitudes;
-      line.replace(10 + 11 * field, 10, amplitude);
+      line.replace(sampleLineField(field).start, 10, amplitude);
       EXPECT_TRUE(fastMatchesExact(line)) << line;
     }
   // Columns beyond the layout are ignored.
@@ -78,35 +70,33 @@ TEST(UsualSampleLine, TakesTheProducersShapesWithTheExactBits) {
 // Lines in shapes the fast path leaves to the general reader, which reads
 // them or names the field it cannot read.
 TEST(UsualSampleLine, LeavesOtherShapesToTheGeneralReader) {
-  static const Layout layout = makeListingLayouts().sampleLine;
   struct Case {
-    std::size_t column; // 0-based first column replaced
+    int field; // replaced from its first column: 0 the time, 1 to 6 the amplitudes
     const char *text;
     bool readable;
   };
   const Case cases[] = {
-      {1, "1234.567", true},     {1, " 1 2.0000", true},    {1, "  12.345", true},
-      {1, "- 1.0000", true},     {1, "  1.2E+1", true},     {10, "1.2345E+02", true},
-      {10, "0.12 4E+02", true},  {10, "0.1234+002", true},  {10, "0.12345678", true},
-      {10, "  .1234E+2", true},  {10, "0.1234e-03", true},  {10, "0.1234D+05", true},
-      {21, "0.1234E-45", true},  {21, "0.3403E+39", true},  {54, "0.1234E+0 ", true},
-      {65, "   1.25   ", true},  {10, " .1234E+02", true},  {10, "+.1234E+02", true},
-      {32, "/.1234E+02", false}, {32, "..1234E+02", false}, {32, "0.1234E,02", false},
-      {43, "*.1234E+02", false}, {43, "0.1234E*02", false}, {43, "0,1234E+02", false},
-      {1, "  0.00x0", false},
+      {0, "1234.567", true},    {0, " 1 2.0000", true},   {0, "  12.345", true},
+      {0, "- 1.0000", true},    {0, "  1.2E+1", true},    {1, "1.2345E+02", true},
+      {1, "0.12 4E+02", true},  {1, "0.1234+002", true},  {1, "0.12345678", true},
+      {1, "  .1234E+2", true},  {1, "0.1234e-03", true},  {1, "0.1234D+05", true},
+      {2, "0.1234E-45", true},  {2, "0.3403E+39", true},  {5, "0.1234E+0 ", true},
+      {6, "   1.25   ", true},  {1, " .1234E+02", true},  {1, "+.1234E+02", true},
+      {3, "/.1234E+02", false}, {3, "..1234E+02", false}, {3, "0.1234E,02", false},
+      {4, "*.1234E+02", false}, {4, "0.1234E*02", false}, {4, "0,1234E+02", false},
+      {0, "  0.00x0", false},
   };
   for (const Case &c : cases) {
     std::string line = kTime + kAmplitudes;
-    line.replace(c.column, std::string_view(c.text).size(), c.text);
+    line.replace(sampleLineField(c.field).start, std::string_view(c.text).size(), c.text);
     float values[kSampleLineValues];
     EXPECT_FALSE(readUsualSampleLine(line, values)) << line;
-    std::array<ReadTarget, kSampleLineValues> targets;
-    for (std::size_t i = 0; i < targets.size(); ++i)
-      targets[i] = &values[i];
-    EXPECT_EQ(readRecord(layout, line, targets).ok(), c.readable) << line;
+    EXPECT_EQ(recordReaderReads(line), c.readable) << line;
   }
   float values[kSampleLineValues];
-  EXPECT_FALSE(readUsualSampleLine((kTime + kAmplitudes).substr(0, 74), values));
+  const FieldColumns last = sampleLineField(kSampleLineValues - 1);
+  EXPECT_FALSE(
+      readUsualSampleLine((kTime + kAmplitudes).substr(0, last.start + last.width - 1), values));
 }
 
 // Every mantissa and exponent of the producer's e10.4 shape, both signs, in

@@ -1,10 +1,9 @@
 #include "output/trace_file.h"
+#include "support/exact_fields.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,37 +15,13 @@
 namespace zk {
 namespace {
 
-// One e10.4 field from the library's exact conversion, independent of the
-// converter's own digit paths: d.ddde±x becomes 0.dddd E±(x+1).
-std::string referenceField(float value) {
-  if (std::isnan(value))
-    return "       NaN";
-  if (std::isinf(value))
-    return value > 0 ? "  Infinity" : " -Infinity";
-  std::string digits = "0000";
-  int exponent = 0;
-  if (value != 0.0f) {
-    char text[32];
-    const char *end =
-        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 3)
-            .ptr;
-    digits = {text[0], text[2], text[3], text[4]};
-    std::from_chars(text + 6 + (text[6] == '+'), end, exponent);
-    ++exponent;
-  }
-  char field[16];
-  std::snprintf(field, sizeof field, "%s.%sE%c%02d", std::signbit(value) ? "-" : "0",
-                digits.c_str(), exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
-  return field;
-}
-
 // The lines of the layout (5e10.4): five fields a line, the last with the rest.
 std::string referenceLines(const std::vector<float> &values) {
   if (values.empty())
     return "\n";
   std::string text;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    text += referenceField(values[i]);
+    text += exactE104Field(values[i]);
     if (i % 5 == 4 || i + 1 == values.size())
       text += '\n';
   }

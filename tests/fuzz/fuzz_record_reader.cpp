@@ -12,8 +12,6 @@
 // bits by the exact conversion, and every real read writes as e10.4 with the
 // exact conversion's digits.
 
-#include "format/decimal_scan.h"
-#include "format/decimal_to_float.h"
 #include "format/free_format.h"
 #include "format/layout.h"
 #include "format/message_text.h"
@@ -22,9 +20,8 @@
 #include "format/record_writer.h"
 #include "listing/listing_reader.h"
 #include "listing/sample_line.h"
+#include "support/exact_fields.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -161,12 +158,6 @@ void checkWrite(const Layout &layout, std::span<const WriteValue> values) {
   }
 }
 
-// The exact conversion of a field alone: the record reader would take the
-// same short conversion as the fast path.
-float exactValue(std::string_view record, std::size_t start, std::size_t width) {
-  return decimalToFloat(scanRealField(record.substr(start, width), 4));
-}
-
 void checkUsualSampleLine(std::string_view record) {
   float fast[kSampleLineValues];
   if (!readUsualSampleLine(record, fast))
@@ -177,30 +168,18 @@ void checkUsualSampleLine(std::string_view record) {
   for (int i = 0; i < kSampleLineValues; ++i)
     targets[i] = &general[i];
   check(readRecord(layout, record, targets).ok(), "a line the fast path takes does not read");
-  float exact[kSampleLineValues] = {exactValue(record, 1, 8)};
-  for (std::size_t k = 0; k < 6; ++k)
-    exact[k + 1] = exactValue(record, 10 + 11 * k, 10);
+  float exact[kSampleLineValues];
+  exactSampleLineValues(record, exact);
   check(std::memcmp(fast, exact, sizeof fast) == 0, "the sample-line fast path reads other bits");
 }
 
-// e10.4 of a finite nonzero float by the library's exact conversion: the
-// digits and exponent of d.ddde±x, as 0.dddd and x + 1.
+// e10.4 by the short path as by the C library's exact conversion.
 void checkUsualExponentFields(const std::deque<float> &reals) {
   for (const float value : reals) {
     char usual[10];
     writeUsualExponentFields({&value, 1}, usual);
-    if (!std::isfinite(value) || value == 0.0f)
-      continue;
-    char text[32];
-    const char *end =
-        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 3)
-            .ptr;
-    int exponent = 0;
-    std::from_chars(text + 6 + (text[6] == '+'), end, exponent);
-    char exact[16];
-    std::snprintf(exact, sizeof exact, "%s.%c%.3sE%+03d", std::signbit(value) ? "-" : "0", text[0],
-                  text + 2, exponent + 1);
-    check(std::memcmp(usual, exact, sizeof usual) == 0, "the e10.4 short path writes otherwise");
+    check(std::string_view(usual, sizeof usual) == exactE104Field(value),
+          "the e10.4 short path writes otherwise");
   }
 }
 
