@@ -60,17 +60,6 @@ public:
     }
     return found;
   }
-
-  // Path and content of every regular file of the working directory but the listing.
-  std::map<std::string, std::string> outputs() const {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work())) {
-      const std::string path = entry.path().lexically_relative(work()).generic_string();
-      if (entry.is_regular_file() && path != "zotrema.sig")
-        files[path] = readWholeFile(entry.path());
-    }
-    return files;
-  }
 };
 
 // The last line of a console that ends with a line end; "" for an empty one.
@@ -596,7 +585,7 @@ TEST_P(EquivalentListing, ConvertsLikeThePlainListing) {
   plain.write("zotrema.sig", joinLines(lines));
   const RunResult expected = plain.run({"2"});
   ASSERT_EQ(expected.exitStatus, 0) << expected.console;
-  ASSERT_EQ(plain.outputs().size(), 9u);
+  ASSERT_EQ(plain.producedFiles().size(), 9u);
   // Only the first 72 characters of the title are echoed.
   ASSERT_NE(expected.console.find("\n" + padded("Short title", 72) + "\n"), std::string::npos);
 
@@ -606,7 +595,7 @@ TEST_P(EquivalentListing, ConvertsLikeThePlainListing) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.console, expected.console);
   EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(variant.outputs(), plain.outputs());
+  EXPECT_EQ(variant.producedFiles(), plain.producedFiles());
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInput, EquivalentListing, ::testing::ValuesIn(equivalentCases()),
@@ -656,7 +645,7 @@ TEST(BadInputNumbers, HugeExponentsReadAsInfinityAndTheRunCompletes) {
       {"talvek/r****a***.n", file("****a***.n", "       NaN       NaN       NaN")},
       {"talvek/r****a***.z", file("****a***.z", "0.1000E+010.2000E+010.3000E+01")},
   };
-  std::map<std::string, std::string> outputs = scratch.outputs();
+  std::map<std::string, std::string> outputs = scratch.producedFiles();
   for (const char *par : {"kalemote.par", "kalemotn.par", "kalemotz.par"})
     EXPECT_EQ(outputs.erase(par), 1u) << par;
   EXPECT_EQ(outputs, expected);

@@ -37,20 +37,6 @@ public:
 
   void writeListing(std::string_view text) const { write("zotrema.sig", text); }
   void removeTraceDirectory() const { fs::remove_all(work() / "talvek"); }
-
-  // Every file and directory in the working directory but the listing and
-  // `talvek/` itself, by relative path; a directory reads "<directory>".
-  std::map<std::string, std::string> producedFiles() const {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work())) {
-      const std::string path = fs::relative(entry.path(), work()).generic_string();
-      if (path == "zotrema.sig" || path == "talvek") {
-        continue;
-      }
-      files[path] = entry.is_directory() ? "<directory>" : readWholeFile(entry.path());
-    }
-    return files;
-  }
 };
 
 // ---------------------------------------------------------------------------

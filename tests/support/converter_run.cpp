@@ -91,4 +91,15 @@ RunResult ScratchDirectory::run(const std::vector<std::string> &parameters,
   return result;
 }
 
+std::map<std::string, std::string> ScratchDirectory::producedFiles() const {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work_)) {
+    const std::string path = fs::relative(entry.path(), work_).generic_string();
+    if (path == "zotrema.sig" || path == "talvek")
+      continue;
+    files[path] = entry.is_directory() ? "<directory>" : readWholeFile(entry.path());
+  }
+  return files;
+}
+
 } // namespace zk

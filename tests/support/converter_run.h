@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,11 @@ public:
   // back, otherwise to a file that the result holds.
   RunResult run(const std::vector<std::string> &parameters,
                 const std::string &consolePath = "") const;
+
+  // What a run left in the working directory: every file and directory but
+  // the listing and talvek/ itself, by relative path, a file with its bytes,
+  // a directory as "<directory>".
+  std::map<std::string, std::string> producedFiles() const;
 
 private:
   std::chrono::seconds timeLimit_;
