@@ -485,106 +485,8 @@ TEST(ListingHeaderE2E, TraceCountOfZeroOrBelowReadsNoTrace) {
   }
 }
 
-TEST(ListingHeaderE2E, ShortLinesReadAsPaddedWithBlanks) {
-  // The parameter line ends after the start time: the end time reads 0, so
-  // the interval is (0 - -1) / 2. The trace header ends after the distance:
-  // azimuth 0. The last sample line ends after column 4: column 5 and 6 read 0.
-  const std::string title = "Short lines";
-  const std::string line2 = "nsa=    3 nr=  1   t0=   -1.0000";
-  const std::string header = "dis=      60.0";
-  const std::string listing = joinLines({
-      title,
-      line2,
-      header,
-      sampleLine("-1.0", {"0.5", "0.0", "0.0", "0.0", "0.0", "2.0"}),
-      sampleLine("-0.5", {"1.0", "-0.5", "0.0", "0.0", "0.0", "2.0"}),
-      sampleLine("0.0", {"1.25", "0.0", "2.0", "0.25", "9.0", "9.0"}).substr(0, 53),
-  });
-  ASSERT_EQ(line2.size(), 32u);
-  Workspace workspace;
-  workspace.writeListing(listing);
-  expectCompleteRun(
-      workspace, workspace.run({"0"}),
-      completeRun(false, title, line2, "0,  1, 24.0, 15.0,  1,       3, 0.8",
-                  {{header,
-                    "0600a000",
-                    countLine("3", "0.500000"),
-                    {"0.0000E+00-.5000E+000.0000E+00\n", "0.5000E+000.1000E+010.1500E+01\n",
-                     "0.2000E+010.2000E+010.2000E+01\n"}}}));
-}
-
-TEST(ListingHeaderE2E, FieldsWithoutPointHaveImpliedDecimals) {
-  // Distance digits 123 read 0.0123: code 20000. Azimuth digits 4500 read 45.00.
-  // Time fields 0 and 200 read 0 and 0.02: interval 0.01. Amplitude fields
-  // "10000" and "12500" read 1.0 and 1.25; exponent forms and a blank field too.
-  const std::string title = "Implied decimals";
-  const std::string line2 = parameterLine("3", "1", "0", "200");
-  const std::string header = traceHeaderLine("123", "4500");
-  const std::string listing = joinLines({
-      title, line2, header, sampleLine("0", {"10000", "0", "12500", "0", "0", ""}), // h1 1, z 1.25
-      sampleLine("100", {"2.0", "0.0", "0.5E+00", "0", "0", "-2.0D0"}),             // h1 2, z -1.5
-      sampleLine("200", {"0.3E+1", "0", "5.0-1", "0", "0", "+0.25"}),               // h1 3, z 0.75
-  });
-  Workspace workspace;
-  workspace.writeListing(listing);
-  expectCompleteRun(
-      workspace, workspace.run({"0"}),
-      completeRun(false, title, line2, "0,  1, 24.0, 15.0,  1,       3, 0.8",
-                  {{header,
-                    "0000a045",
-                    countLine("3", "0.010000"),
-                    {"0.7071E+000.1414E+010.2121E+01\n", "0.7071E+000.1414E+010.2121E+01\n",
-                     "0.1250E+01-.1500E+010.7500E+00\n"}}}));
-}
-
 // ---------------------------------------------------------------------------
 // Trace files
-
-// Sample j: column 1 = -j/2 (north), column 2 = j (east), column 3 = j/8.
-const std::string kSevenSamplesTitle = "Seven samples";
-const std::string kSevenSamplesLine2 = parameterLine("7", "1", "0.0", "0.3");
-const std::string kSevenSamplesHeader = traceHeaderLine("5.0", "0.0");
-
-std::string sevenSamplesListing() {
-  std::vector<std::string> lines = {kSevenSamplesTitle, kSevenSamplesLine2, kSevenSamplesHeader};
-  for (int j = 1; j <= 7; ++j) {
-    lines.push_back(
-        sampleLine(decimalText(0.05 * (j - 1)), {decimalText(-0.5 * j), decimalText(j),
-                                                 decimalText(0.125 * j), "0.0", "0.0", "0.0"}));
-  }
-  return joinLines(lines);
-}
-
-RunExpectation sevenSamplesRun() {
-  return completeRun(false, kSevenSamplesTitle, kSevenSamplesLine2,
-                     "0,  1, 24.0, 15.0,  1,       7, 0.8",
-                     {{kSevenSamplesHeader,
-                       "0050a000",
-                       countLine("7", "0.050000"),
-                       {"0.1000E+010.2000E+010.3000E+010.4000E+010.5000E+01\n"
-                        "0.6000E+010.7000E+01\n",
-                        "-.5000E+00-.1000E+01-.1500E+01-.2000E+01-.2500E+01\n"
-                        "-.3000E+01-.3500E+01\n",
-                        "0.1250E+000.2500E+000.3750E+000.5000E+000.6250E+00\n"
-                        "0.7500E+000.8750E+00\n"}}});
-}
-
-TEST(TraceFilesE2E, SevenSamplesFillTwoDataLines) {
-  Workspace workspace;
-  workspace.writeListing(sevenSamplesListing());
-  expectCompleteRun(workspace, workspace.run({"0"}), sevenSamplesRun());
-}
-
-TEST(TraceFilesE2E, FilesOfAnEarlierRunAreReplacedWhole) {
-  // Longer, shorter and empty files of the same names: each ends up exactly
-  // as in an empty talvek/, nothing of the old text left behind.
-  Workspace workspace;
-  workspace.writeListing(sevenSamplesListing());
-  workspace.write(tracePath("0050a000", 'e'), std::string(5000, 'x') + "\n");
-  workspace.write(tracePath("0050a000", 'n'), "x");
-  workspace.write(tracePath("0050a000", 'z'), "");
-  expectCompleteRun(workspace, workspace.run({"0"}), sevenSamplesRun());
-}
 
 TEST(TraceFilesE2E, SamplesPerTraceOfZeroOrBelowWriteEmptyTraces) {
   // No sample line is read: the second trace header follows the first. The
@@ -609,31 +511,6 @@ TEST(TraceFilesE2E, SamplesPerTraceOfZeroOrBelowWriteEmptyTraces) {
                       completeRun(false, title, line2, c.parLine,
                                   {{first, "0100a000", counts, {"\n", "\n", "\n"}},
                                    {second, "0200a000", counts, {"\n", "\n", "\n"}}}));
-  }
-}
-
-TEST(TraceFilesE2E, OneSamplePerTraceGivesAnUnboundedInterval) {
-  struct Case {
-    const char *startTime;
-    const char *endTime;
-    const char *interval; // (end - start) / 0
-  };
-  const Case cases[] = {
-      {"1.0", "2.0", "  Infinity"}, {"1.0", "1.0", "       NaN"}, {"2.0", "1.0", " -Infinity"}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.interval);
-    const std::string title = "One sample";
-    const std::string line2 = parameterLine("1", "1", c.startTime, c.endTime);
-    const std::string header = traceHeaderLine("15.0", "0.0");
-    Workspace workspace;
-    workspace.writeListing(joinLines(
-        {title, line2, header, sampleLine("1.0", {"0.5", "-0.25", "1.0", "0.0", "0.0", "0.0"})}));
-    expectCompleteRun(workspace, workspace.run({"0"}),
-                      completeRun(false, title, line2, "0,  1, 24.0, 15.0,  1,       1, 0.8",
-                                  {{header,
-                                    "0150a000",
-                                    countLine("1", c.interval),
-                                    {"-.2500E+00\n", "0.5000E+00\n", "0.1000E+01\n"}}}));
   }
 }
 
@@ -677,6 +554,9 @@ TEST(SampleLimitE2E, LimitOfThreeOnTenSamplesStillReadsEverySampleLine) {
                      "-.1000E+01-.2000E+01-.3000E+01\n"}}}));
 }
 
+// ---------------------------------------------------------------------------
+// Runs of one trace, each worked out by hand
+
 // e10.4 of a whole number of at most four digits, which it shows without rounding.
 std::string wholeNumberE104(int value) {
   const std::string digits = std::to_string(value < 0 ? -value : value);
@@ -684,36 +564,179 @@ std::string wholeNumberE104(int value) {
          std::to_string(digits.size());
 }
 
-TEST(SampleLimitE2E, LimitOf100On2048Samples) {
+struct SingleTraceCase {
+  const char *name;
+  std::string title;
+  std::string parameterLine;
+  std::string header; // the trace header line
+  std::vector<std::string> samples;
+  std::vector<std::string> parameters; // never empty: no help text
+  std::string parLine;                 // the plot-parameter files' first line
+  std::string code;                    // the trace files' names, e.g. "0123a045"
+  std::string countAndInterval;
+  std::array<std::string, 3> data; // the data lines of the e, n and z files
+};
+
+SingleTraceCase sevenSamples() {
+  // Sample j: column 1 = -j/2 (north), column 2 = j (east), column 3 = j/8.
+  std::vector<std::string> lines;
+  for (int j = 1; j <= 7; ++j)
+    lines.push_back(
+        sampleLine(decimalText(0.05 * (j - 1)), {decimalText(-0.5 * j), decimalText(j),
+                                                 decimalText(0.125 * j), "0.0", "0.0", "0.0"}));
+  return {"SevenSamplesFillTwoDataLines",
+          "Seven samples",
+          parameterLine("7", "1", "0.0", "0.3"),
+          traceHeaderLine("5.0", "0.0"),
+          lines,
+          {"0"},
+          "0,  1, 24.0, 15.0,  1,       7, 0.8",
+          "0050a000",
+          countLine("7", "0.050000"),
+          {"0.1000E+010.2000E+010.3000E+010.4000E+010.5000E+01\n"
+           "0.6000E+010.7000E+01\n",
+           "-.5000E+00-.1000E+01-.1500E+01-.2000E+01-.2500E+01\n"
+           "-.3000E+01-.3500E+01\n",
+           "0.1250E+000.2500E+000.3750E+000.5000E+000.6250E+00\n"
+           "0.7500E+000.8750E+00\n"}};
+}
+
+SingleTraceCase oneSample(const char *name, const char *startTime, const char *endTime,
+                          const char *interval) {
+  return {name,
+          "One sample",
+          parameterLine("1", "1", startTime, endTime),
+          traceHeaderLine("15.0", "0.0"),
+          {sampleLine("1.0", {"0.5", "-0.25", "1.0", "0.0", "0.0", "0.0"})},
+          {"0"},
+          "0,  1, 24.0, 15.0,  1,       1, 0.8",
+          "0150a000",
+          countLine("1", interval),
+          {"-.2500E+00\n", "0.5000E+00\n", "0.1000E+01\n"}};
+}
+
+SingleTraceCase limitOf100On2048Samples() {
   // Sample j: north j, east -j (column 5), vertical 2j (columns 3 and 6).
-  ASSERT_EQ(wholeNumberE104(-7), "-.7000E+01");
-  ASSERT_EQ(wholeNumberE104(100), "0.1000E+03");
-  ASSERT_EQ(wholeNumberE104(25), "0.2500E+02");
-  const std::string title = "2048 samples, limited to 100";
-  const std::string line2 = parameterLine("2048", "1", "0.0", "1023.5");
-  const std::string header = traceHeaderLine("50.0", "0.0");
-  std::vector<std::string> lines = {title, line2, header};
+  SingleTraceCase c{"LimitOf100On2048Samples",
+                    "2048 samples, limited to 100",
+                    parameterLine("2048", "1", "0.0", "1023.5"),
+                    traceHeaderLine("50.0", "0.0"),
+                    {},
+                    {"0", "100"},
+                    "0,  1, 24.0, 15.0,  1,    2048, 0.8",
+                    "0500a000",
+                    "       100(5e10.4)              0.500000",
+                    {}};
   for (int j = 1; j <= 2048; ++j) {
     const std::string value = decimalText(j);
-    lines.push_back(sampleLine(decimalText(0.5 * (j - 1), 2),
-                               {value, "0.0", value, "0.0", decimalText(-j), value}));
+    c.samples.push_back(sampleLine(decimalText(0.5 * (j - 1), 2),
+                                   {value, "0.0", value, "0.0", decimalText(-j), value}));
   }
-  std::array<std::string, 3> data;
   const std::array<int, 3> factors = {-1, 1, 2};
-  for (std::size_t c = 0; c < 3; ++c) {
-    for (int j = 1; j <= 100; ++j) {
-      data[c] += wholeNumberE104(factors[c] * j) + (j % 5 == 0 ? "\n" : "");
-    }
-  }
-  const std::string counts = "       100(5e10.4)              0.500000";
-  ASSERT_EQ(counts, countLine("100", "0.500000"));
-  RunExpectation expected = completeRun(false, title, line2, "0,  1, 24.0, 15.0,  1,    2048, 0.8",
-                                        {{header, "0500a000", counts, data}});
-  const std::string &east = expected.files["talvek/r0500a000.e"];
-  ASSERT_EQ(std::count(east.begin(), east.end(), '\n'), 22);
+  for (std::size_t component = 0; component < 3; ++component)
+    for (int j = 1; j <= 100; ++j)
+      c.data[component] += wholeNumberE104(factors[component] * j) + (j % 5 == 0 ? "\n" : "");
+  return c;
+}
+
+std::vector<SingleTraceCase> singleTraceCases() {
+  return {
+      // The parameter line ends after the start time: the end time reads 0, so
+      // the interval is (0 - -1) / 2. The trace header ends after the distance:
+      // azimuth 0. The last sample line ends after column 4: column 5 and 6 read 0.
+      {"ShortLinesReadAsPaddedWithBlanks",
+       "Short lines",
+       "nsa=    3 nr=  1   t0=   -1.0000",
+       "dis=      60.0",
+       {sampleLine("-1.0", {"0.5", "0.0", "0.0", "0.0", "0.0", "2.0"}),
+        sampleLine("-0.5", {"1.0", "-0.5", "0.0", "0.0", "0.0", "2.0"}),
+        sampleLine("0.0", {"1.25", "0.0", "2.0", "0.25", "9.0", "9.0"}).substr(0, 53)},
+       {"0"},
+       "0,  1, 24.0, 15.0,  1,       3, 0.8",
+       "0600a000",
+       countLine("3", "0.500000"),
+       {"0.0000E+00-.5000E+000.0000E+00\n", "0.5000E+000.1000E+010.1500E+01\n",
+        "0.2000E+010.2000E+010.2000E+01\n"}},
+      // Distance digits 123 read 0.0123: code 0000. Azimuth digits 4500 read
+      // 45.00. Time fields 0 and 200 read 0 and 0.02: interval 0.01. Amplitude
+      // fields "10000" and "12500" read 1.0 and 1.25; exponent forms and a
+      // blank field too.
+      {"FieldsWithoutPointHaveImpliedDecimals",
+       "Implied decimals",
+       parameterLine("3", "1", "0", "200"),
+       traceHeaderLine("123", "4500"),
+       {sampleLine("0", {"10000", "0", "12500", "0", "0", ""}),           // h1 1, z 1.25
+        sampleLine("100", {"2.0", "0.0", "0.5E+00", "0", "0", "-2.0D0"}), // h1 2, z -1.5
+        sampleLine("200", {"0.3E+1", "0", "5.0-1", "0", "0", "+0.25"})},  // h1 3, z 0.75
+       {"0"},
+       "0,  1, 24.0, 15.0,  1,       3, 0.8",
+       "0000a045",
+       countLine("3", "0.010000"),
+       {"0.7071E+000.1414E+010.2121E+01\n", "0.7071E+000.1414E+010.2121E+01\n",
+        "0.1250E+01-.1500E+010.7500E+00\n"}},
+      sevenSamples(),
+      // One sample per trace: the interval (end - start) / 0 is unbounded.
+      oneSample("OneSampleAfterTheStartGivesInfinity", "1.0", "2.0", "  Infinity"),
+      oneSample("OneSampleAtTheStartGivesNaN", "1.0", "1.0", "       NaN"),
+      oneSample("OneSampleBeforeTheStartGivesMinusInfinity", "2.0", "1.0", " -Infinity"),
+      limitOf100On2048Samples(),
+  };
+}
+
+void PrintTo(const SingleTraceCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class SingleTraceE2E : public ::testing::TestWithParam<SingleTraceCase> {};
+
+std::string listingOf(const SingleTraceCase &c) {
+  std::vector<std::string> lines = {c.title, c.parameterLine, c.header};
+  lines.insert(lines.end(), c.samples.begin(), c.samples.end());
+  return joinLines(lines);
+}
+
+RunExpectation expectedRun(const SingleTraceCase &c) {
+  return completeRun(false, c.title, c.parameterLine, c.parLine,
+                     {{c.header, c.code, c.countAndInterval, c.data}});
+}
+
+TEST_P(SingleTraceE2E, WritesTheWorkedOutFiles) {
+  const SingleTraceCase &c = GetParam();
   Workspace workspace;
-  workspace.writeListing(joinLines(lines));
-  expectCompleteRun(workspace, workspace.run({"0", "100"}), expected);
+  workspace.writeListing(listingOf(c));
+  expectCompleteRun(workspace, workspace.run(c.parameters), expectedRun(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SingleTraceE2E, ::testing::ValuesIn(singleTraceCases()),
+                         [](const ::testing::TestParamInfo<SingleTraceCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// What the rows above rely on of their own fixtures.
+TEST(SingleTraceFixtures, HaveTheShapesTheirRowsName) {
+  EXPECT_EQ(wholeNumberE104(-7), "-.7000E+01");
+  EXPECT_EQ(wholeNumberE104(100), "0.1000E+03");
+  EXPECT_EQ(wholeNumberE104(25), "0.2500E+02");
+  std::map<std::string, SingleTraceCase> rows;
+  for (SingleTraceCase &c : singleTraceCases())
+    rows.emplace(c.name, std::move(c));
+  EXPECT_EQ(rows.at("ShortLinesReadAsPaddedWithBlanks").parameterLine.size(), 32u);
+  const SingleTraceCase &limited = rows.at("LimitOf100On2048Samples");
+  EXPECT_EQ(limited.countAndInterval, countLine("100", "0.500000"));
+  for (const std::string &data : limited.data)
+    EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 20);
+}
+
+TEST(TraceFilesE2E, FilesOfAnEarlierRunAreReplacedWhole) {
+  // Longer, shorter and empty files of the same names: each ends up exactly
+  // as in an empty talvek/, nothing of the old text left behind.
+  const SingleTraceCase c = sevenSamples();
+  Workspace workspace;
+  workspace.writeListing(listingOf(c));
+  workspace.write(tracePath(c.code, 'e'), std::string(5000, 'x') + "\n");
+  workspace.write(tracePath(c.code, 'n'), "x");
+  workspace.write(tracePath(c.code, 'z'), "");
+  expectCompleteRun(workspace, workspace.run(c.parameters), expectedRun(c));
 }
 
 // ---------------------------------------------------------------------------
