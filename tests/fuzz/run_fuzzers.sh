@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (configuring <build-dir> with clang when it is
-# not configured yet) and runs each for <seconds>, starting from the committed
+# Builds the libFuzzer targets (configuring <build-dir> by the fuzz preset when
+# it is not configured yet) and runs each for <seconds>, starting from the committed
 # corpus. Prints the executions per target; exits non-zero on any finding,
 # whose input is kept in <build-dir>/fuzz-findings/<target>/.
 #
@@ -20,8 +20,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 targets=(fuzz_record_reader fuzz_conversion)
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZK_BUILD_FUZZERS=ON -DZK_BUILD_BENCHMARKS=OFF -DZK_STATIC_RUNTIME=OFF
+  (cd "$source_dir" && cmake --preset fuzz -B "$build_dir")
 fi
 cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 
