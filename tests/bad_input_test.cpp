@@ -496,7 +496,22 @@ std::vector<std::string> shortLines() {
           sampleLine("1.0", {"1.5", "2.5", "-1.0", "0.0", "0.0", "2.5"})};
 }
 
-// The columns each line of shortLines() is read to: title, parameter line,
+// The same two traces with sample lines as the producer writes them, every
+// field full and at its columns: the lines the converter's fast path reads.
+std::vector<std::string> producersShapeLines() {
+  return {"Short title",
+          "nsa=    3 nr=  2   t0=       0.0    tn=       1.0",
+          "dis=      12.3 azi=  45.0",
+          "   0.0000 0.4356E-01 0.2370E-01 -.3368E-01 -.5031E-02 0.2659E-01 -.1848E-01",
+          "   0.5000 -.1000E+01 0.5000E+00 0.2000E+01 0.0000E+00 0.1500E+01 0.7500E+00",
+          "   1.0000 0.1234E+01 0.5000E+00 -.2500E+01 0.9999E-05 -.0000E+00 0.5000E+00",
+          "dis=    1012.3 azi= -10.0",
+          "   0.0000 0.4000E+01 -.3000E+01 0.1000E+01 0.0000E+00 0.0000E+00 0.2500E+01",
+          "   0.5000 0.0000E+00 0.0000E+00 0.1000E+01 0.0000E+00 0.0000E+00 0.2500E+01",
+          "   1.0000 0.1500E+01 0.2500E+01 -.1000E+01 0.0000E+00 0.0000E+00 0.2500E+01"};
+}
+
+// The columns each line of both listings is read to: title, parameter line,
 // trace header, samples.
 std::size_t readWidth(std::size_t index) {
   if (index == 0 || index == 2 || index == 6)
@@ -516,12 +531,17 @@ std::string junk(std::size_t size) {
 }
 
 struct EquivalentCase {
-  const char *name;
+  std::string name;
+  std::vector<std::string> lines; // of the plain listing
   std::function<std::string(const std::vector<std::string> &lines)> listing;
 };
 
 std::vector<EquivalentCase> equivalentCases() {
-  return {
+  struct Variant {
+    const char *name;
+    std::function<std::string(const std::vector<std::string> &lines)> listing;
+  };
+  const Variant variants[] = {
       {"CarriageReturnNewline", [](const auto &lines) { return joinLines(lines, "\r\n"); }},
       {"MixedLineEndsAndNoneAtTheEnd",
        [](const auto &lines) {
@@ -571,6 +591,13 @@ std::vector<EquivalentCase> equivalentCases() {
          return joinLines(longer, "\r\n");
        }},
   };
+  std::vector<EquivalentCase> cases;
+  for (const Variant &variant : variants) {
+    cases.push_back({std::string("ShortLines") + variant.name, shortLines(), variant.listing});
+    cases.push_back(
+        {std::string("ProducersShape") + variant.name, producersShapeLines(), variant.listing});
+  }
+  return cases;
 }
 
 void PrintTo(const EquivalentCase &c, std::ostream *os) {
@@ -580,7 +607,7 @@ void PrintTo(const EquivalentCase &c, std::ostream *os) {
 class EquivalentListing : public ::testing::TestWithParam<EquivalentCase> {};
 
 TEST_P(EquivalentListing, ConvertsLikeThePlainListing) {
-  const std::vector<std::string> lines = shortLines();
+  const std::vector<std::string> &lines = GetParam().lines;
   Scratch plain;
   plain.write("zotrema.sig", joinLines(lines));
   const RunResult expected = plain.run({"2"});
@@ -600,7 +627,7 @@ TEST_P(EquivalentListing, ConvertsLikeThePlainListing) {
 
 INSTANTIATE_TEST_SUITE_P(BadInput, EquivalentListing, ::testing::ValuesIn(equivalentCases()),
                          [](const ::testing::TestParamInfo<EquivalentCase> &info) {
-                           return std::string(info.param.name);
+                           return info.param.name;
                          });
 
 // ---------------------------------------------------------------------------

@@ -2,9 +2,12 @@
 // character below was worked out by hand from the listing's values: azimuths
 // of 0 make the rotation exact (east = column 2 + column 5, north = column 1 +
 // column 4), other azimuths are used only where four significant digits of
-// the result are certain, and amplitudes are exactly representable.
+// the result are certain, and amplitudes are exactly representable or of
+// four digits that pass through alone (a float holds them to write back).
 
+#include "listing/sample_line.h"
 #include "support/converter_run.h"
+#include "support/exact_fields.h"
 #include "support/listing_text.h"
 
 #include <gtest/gtest.h>
@@ -564,6 +567,25 @@ std::string wholeNumberE104(int value) {
          std::to_string(digits.size());
 }
 
+// The basic fixture's samples as the producer writes them, every field full
+// and at its columns: the lines the converter's fast path reads.
+const std::vector<std::string> kBasicSamplesInTheProducersShape = {
+    "   0.0000 0.5000E+00 0.1000E+01 0.3000E+01 -.5000E+00 0.5000E+00 0.1000E+01",
+    "   0.5000 0.1000E+01 0.2000E+01 0.2000E+01 0.2000E+01 0.0000E+00 0.0000E+00",
+    "   1.0000 -.2000E+01 0.1500E+01 0.5000E+00 0.2000E+01 0.1000E+01 -.5000E+00",
+    "   1.5000 0.5000E+01 0.3500E+01 0.1000E+01 0.0000E+00 0.0000E+00 0.0000E+00",
+    "   2.0000 -.1250E+01 0.4000E+01 0.7500E+00 0.2500E+00 0.0000E+00 0.2500E+00"};
+
+// The lines with control bytes in the columns the layout skips: column 1 and
+// the one before each amplitude.
+std::vector<std::string> withControlBytesInSkippedColumns(std::vector<std::string> lines) {
+  static constexpr char kBytes[] = {'\0', '\t', '\x1b', '\x7f', '\r', '\x01', '\xff'};
+  for (std::string &line : lines)
+    for (int field = 0; field < kSampleLineValues; ++field)
+      line.at(sampleLineField(field).start - 1) = kBytes[field];
+  return lines;
+}
+
 struct SingleTraceCase {
   const char *name;
   std::string title;
@@ -640,6 +662,10 @@ SingleTraceCase limitOf100On2048Samples() {
 }
 
 std::vector<SingleTraceCase> singleTraceCases() {
+  const std::array<std::string, 3> basicData = {
+      "0.1500E+010.2000E+010.2500E+010.3500E+010.4000E+01\n",
+      "0.0000E+000.3000E+010.0000E+000.5000E+01-.1000E+01\n",
+      "0.4000E+010.2000E+010.0000E+000.1000E+010.1000E+01\n"};
   return {
       // The parameter line ends after the start time: the end time reads 0, so
       // the interval is (0 - -1) / 2. The trace header ends after the distance:
@@ -680,6 +706,56 @@ std::vector<SingleTraceCase> singleTraceCases() {
       oneSample("OneSampleAtTheStartGivesNaN", "1.0", "1.0", "       NaN"),
       oneSample("OneSampleBeforeTheStartGivesMinusInfinity", "2.0", "1.0", " -Infinity"),
       limitOf100On2048Samples(),
+      // The producer's shape: the same values as the basic fixture's plain
+      // fields, so the same files.
+      {"BasicFixtureInTheProducersShape",
+       kBasicTitle,
+       kBasicLine2,
+       kBasicHeader,
+       kBasicSamplesInTheProducersShape,
+       {"0"},
+       kBasicParLine,
+       "0250a000",
+       countLine("5", "0.500000"),
+       basicData},
+      {"ProducersShapeWithControlBytesInSkippedColumns",
+       kBasicTitle,
+       kBasicLine2,
+       kBasicHeader,
+       withControlBytesInSkippedColumns(kBasicSamplesInTheProducersShape),
+       {"0"},
+       kBasicParLine,
+       "0250a000",
+       countLine("5", "0.500000"),
+       basicData},
+      // The fit over 3 samples of the BaselineTrend group, limited to 4.
+      {"ProducersShapeWithBaselineAndLimit",
+       kBasicTitle,
+       kBasicLine2,
+       kBasicHeader,
+       kBasicSamplesInTheProducersShape,
+       {"3", "4"},
+       kBasicParLine,
+       "0250a000",
+       countLine("4", "0.500000"),
+       {"0.0000E+000.0000E+000.0000E+000.5000E+00\n", "-.1000E+010.2000E+01-.1000E+010.4000E+01\n",
+        "0.0000E+000.0000E+000.0000E+000.3000E+01\n"}},
+      // Amplitudes of four significant digits and their exponents; columns 4
+      // to 6 are zero, so each component is one column as read, and four
+      // digits read into a float write back as they stand.
+      {"ProducersShapeOfFourDigitsAndTheirExponents",
+       "Four-digit amplitudes",
+       parameterLine("3", "1", "0.0", "0.02"),
+       traceHeaderLine("12.5", "0.0"),
+       {"   0.0000 0.4356E-01 0.2370E-01 -.3368E-01 0.0000E+00 0.0000E+00 0.0000E+00",
+        "   0.0100 -.5031E-02 0.2659E-01 -.1848E-01 0.0000E+00 0.0000E+00 0.0000E+00",
+        "   0.0200 0.1234E+02 -.9999E-05 0.2500E+01 0.0000E+00 0.0000E+00 0.0000E+00"},
+       {"0"},
+       "0,  1, 24.0, 15.0,  1,       3, 0.8",
+       "0125a000",
+       countLine("3", "0.010000"),
+       {"0.2370E-010.2659E-01-.9999E-05\n", "0.4356E-01-.5031E-020.1234E+02\n",
+        "-.3368E-01-.1848E-010.2500E+01\n"}},
   };
 }
 
@@ -725,6 +801,14 @@ TEST(SingleTraceFixtures, HaveTheShapesTheirRowsName) {
   EXPECT_EQ(limited.countAndInterval, countLine("100", "0.500000"));
   for (const std::string &data : limited.data)
     EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), 20);
+  // Every line of the producer's shape is one the converter's fast path takes.
+  for (const char *name :
+       {"BasicFixtureInTheProducersShape", "ProducersShapeWithControlBytesInSkippedColumns",
+        "ProducersShapeWithBaselineAndLimit", "ProducersShapeOfFourDigitsAndTheirExponents"})
+    for (const std::string &line : rows.at(name).samples) {
+      float values[kSampleLineValues];
+      EXPECT_TRUE(readUsualSampleLine(line, values)) << name << ": " << line;
+    }
 }
 
 TEST(TraceFilesE2E, FilesOfAnEarlierRunAreReplacedWhole) {
