@@ -6,7 +6,7 @@
 #include "output/plot_parameter_files.h"
 #include "output/trace_file.h"
 #include "output/written_names.h"
-#include "processing/baseline_trend.h"
+#include "processing/component.h"
 #include "processing/rotation.h"
 
 #include <cerrno>
@@ -75,18 +75,11 @@ bool checkBaselineCount(std::int32_t baselineCount, std::int32_t samplesPerTrace
   return false;
 }
 
-void copyColumn(const SampleMatrix &samples, int column, std::int32_t rows, WorkTrace &work) {
-  for (std::int32_t j = 1; j <= rows; ++j)
-    work.at(j) = samples.at(j, column);
-}
-
 // Prepares component `c` (0, 1, 2) of the current trace in the work trace:
 // `rows` rows copied, the first `kept` written to its trace file.
 bool writeComponent(RunStorage &run, const RunOptions &options, const TraceCodes &codes, int c,
                     std::int32_t kept, std::int32_t rows, TextSink &console, std::string &failure) {
-  copyColumn(run.samples, c + 1, rows, run.work);
-  if (options.baselineCount > 0)
-    removeBaselineTrend(run.work, options.baselineCount, kept);
+  prepareComponent(run.samples, c + 1, rows, kept, options.baselineCount, run.work);
   const TraceFileName name =
       makeTraceFileName(run.traceLayouts, codes.distance, codes.azimuth, kComponentLetters[c]);
   if (!writeTraceFile(run.traceLayouts, name, kept, run.header.samplingInterval, run.work, console,

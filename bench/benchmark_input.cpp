@@ -3,7 +3,6 @@
 #include "bench/listing_generator.h"
 #include "format/record_reader.h"
 #include "listing/listing_reader.h"
-#include "processing/baseline_trend.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,14 +94,6 @@ float loadTrace(const GeneratedTrace &trace, SampleMatrix &samples, WorkTrace &t
       stop("generated sample line " + std::to_string(j) + " does not read");
   }
   return azimuth;
-}
-
-void prepareComponent(const SampleMatrix &samples, int column, std::int32_t rows,
-                      std::int32_t baselineCount, WorkTrace &work) {
-  for (std::int32_t j = 1; j <= rows; ++j)
-    work.at(j) = samples.at(j, column);
-  if (baselineCount > 0)
-    removeBaselineTrend(work, baselineCount, rows);
 }
 
 void reportTimePerField(benchmark::State &state, std::int64_t fieldsPerIteration) {

@@ -41,13 +41,6 @@ GeneratedListing generateListing(int traceCount, int samplesPerTrace, std::uint6
 // line. Ends the program with a message when a line does not read.
 float loadTrace(const GeneratedTrace &trace, SampleMatrix &samples, WorkTrace &times);
 
-// What the converter does for component `column` (1, 2, 3) of a combined and
-// rotated trace before writing it: rows 1 … rows of that column into `work`,
-// then, when baselineCount > 0, the baseline trend fitted to its first
-// baselineCount samples removed from all of them.
-void prepareComponent(const SampleMatrix &samples, int column, std::int32_t rows,
-                      std::int32_t baselineCount, WorkTrace &work);
-
 // Adds the counter "per_field": the benchmark's time divided by the number of
 // fields it handled, shown in seconds (ns) per field; items_per_second counts
 // the same fields.

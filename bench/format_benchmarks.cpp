@@ -6,6 +6,7 @@
 #include "format/text_sink.h"
 #include "listing/listing_reader.h"
 #include "output/trace_file.h"
+#include "processing/component.h"
 #include "processing/rotation.h"
 
 #include <benchmark/benchmark.h>
@@ -51,7 +52,7 @@ const std::vector<float> &writtenComponentValues() {
       const auto rows = static_cast<std::int32_t>(trace.sampleLines.size());
       combineAndRotate(*samples, rows, azimuthCosineSine(azimuth));
       for (int column = 1; column <= 3; ++column) {
-        prepareComponent(*samples, column, rows, kBaselineCount, *work);
+        prepareComponent(*samples, column, rows, rows, kBaselineCount, *work);
         all.insert(all.end(), work->samples.begin(), work->samples.begin() + rows);
       }
     }

@@ -3,6 +3,7 @@
 // each of the three components copied out and its baseline trend removed.
 #include "bench/benchmark_input.h"
 
+#include "processing/component.h"
 #include "processing/rotation.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +35,7 @@ void BM_ProcessTrace(benchmark::State &state) {
     const auto start = std::chrono::steady_clock::now();
     combineAndRotate(*samples, kTraceSamples, rotation);
     for (int column = 1; column <= kComponentCount; ++column) {
-      prepareComponent(*samples, column, kTraceSamples, kBaselineCount, *work);
+      prepareComponent(*samples, column, kTraceSamples, kTraceSamples, kBaselineCount, *work);
       benchmark::DoNotOptimize(work->samples.data());
       benchmark::ClobberMemory();
     }

@@ -1,0 +1,15 @@
+#include "processing/component.h"
+
+#include "processing/baseline_trend.h"
+
+namespace zk {
+
+void prepareComponent(const SampleMatrix &samples, int column, std::int32_t rows, std::int32_t kept,
+                      std::int32_t baselineCount, WorkTrace &work) {
+  for (std::int32_t j = 1; j <= rows; ++j)
+    work.at(j) = samples.at(j, column);
+  if (baselineCount > 0)
+    removeBaselineTrend(work, baselineCount, kept);
+}
+
+} // namespace zk
