@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace zk {
 namespace {
@@ -156,26 +157,38 @@ void closeAll(RunStorage &run) {
   run.listing.file = nullptr;
 }
 
+// Writes out the console; the exit status: 0 after a complete run whose
+// console was all written, else 1. A console that could not be written is
+// named on standard error, followed by the stop reason `failure` it lost.
+int finishConsole(TextSink &console, bool completed, std::string_view failure) {
+  if (flushSink(console))
+    return completed ? 0 : 1;
+  reportConsoleFailure(console.error, completed ? "" : failure);
+  return 1;
+}
+
 } // namespace
 
-int runConversion(std::span<const char *const> arguments) {
+int runConversion(std::span<const char *const> arguments, const ConsoleSetup &setup) {
   const auto run = std::make_unique<RunStorage>();
-  TextSink console{stdout, run->consoleBuffer};
+  TextSink console{.file = stdout,
+                   .buffer = run->consoleBuffer,
+                   .error = setup.error,
+                   .lineByLine = setup.lineByLine};
   CommandLine line;
   std::string failure;
   // The options are settled first: a bad one, --help and --version each end
   // the run with their own lines alone, before anything is opened.
   if (!splitCommandLine(arguments, line, failure)) {
     writeLine(console, failure);
-    flushSink(console);
-    return 1;
+    return finishConsole(console, false, failure);
   }
   if (line.options.help || line.options.version) {
     if (line.options.help)
       writeUsage(console);
     else
       writeVersion(console);
-    return flushSink(console) ? 0 : 1;
+    return finishConsole(console, true, "");
   }
   writeBanner(console);
   RunOptions options;
@@ -184,8 +197,7 @@ int runConversion(std::span<const char *const> arguments) {
   if (!converted)
     writeLine(console, failure);
   closeAll(*run);
-  const bool consoleWritten = flushSink(console);
-  return converted && consoleWritten ? 0 : 1;
+  return finishConsole(console, converted, failure);
 }
 
 } // namespace zk

@@ -30,6 +30,8 @@ void writeLine(TextSink &sink, std::initializer_list<std::string_view> texts) {
   for (std::string_view text : texts)
     append(sink, text);
   append(sink, "\n");
+  if (sink.lineByLine)
+    flushSink(sink);
 }
 
 void writeLine(TextSink &sink, std::string_view text) {

@@ -1,5 +1,6 @@
 // A line-oriented output file with a caller-owned buffer: lines are collected
-// and written in large blocks; the first failure is kept and reported.
+// and written in large blocks, or each at its end where someone watches them
+// arrive; the first failure is kept and reported, and nothing is written after it.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,8 @@ struct TextSink {
   std::FILE *file = nullptr;
   std::span<char> buffer;
   std::size_t used = 0;
-  int error = 0; // errno of the first failed write, 0 while all went well
+  int error = 0;           // errno of the first failed write, 0 while all went well
+  bool lineByLine = false; // every line is written out as soon as it is complete
 };
 
 // Free-format writing: the texts in order on one line, with no separator and

@@ -1,7 +1,7 @@
 // Hostile input for the converter binary: every case runs it in a fresh
 // working directory and checks the exit status, the last console line (the
-// one-line reason of a stop), that nothing goes to standard error, and exactly
-// which files the working directory holds afterwards.
+// one-line reason of a stop), standard error (empty unless the console cannot
+// be written), and exactly which files the working directory holds afterwards.
 //
 // Decisions where the listing format says nothing: "\r\n" ends a line like
 // "\n" (a listing written on another system converts as its author meant),
@@ -118,6 +118,7 @@ struct HostileCase {
   std::string lastLine;
   std::set<std::string> entries;
   std::string consolePath = ""; // where standard output goes; "" for a captured file
+  std::string errors = "";      // standard error
 };
 
 std::function<std::string(const Scratch &)> listing(std::string text) {
@@ -363,8 +364,26 @@ std::vector<HostileCase> hostileCases() {
          entries.insert("kalemotn.par -> /dev/full");
          return entries;
        }()},
-      // The console cannot be written: nothing can say so, but the status does.
-      {"FullDiskUnderTheConsole", listing(basicListing()), {"0"}, 1, "", kComplete, "/dev/full"},
+      // The console cannot be written: the run goes on, standard error says
+      // so, and a stop's reason goes there too.
+      {"FullDiskUnderTheConsole",
+       listing(basicListing()),
+       {"0"},
+       1,
+       "",
+       kComplete,
+       "/dev/full",
+       "console (standard output): cannot write: No space left on device\n"},
+      {"FullDiskUnderTheConsoleAndAStop",
+       listing(withLine(5, sampleLine("1\x7f.0", {"1", "2", "3", "0", "0", "0"}))),
+       {"0"},
+       1,
+       "",
+       kPlotFilesOnly,
+       "/dev/full",
+       "console (standard output): cannot write: No space left on device\n"
+       R"(zotrema.sig line 5, columns 2-9: "    1\x7f.0" is not a number)"
+       "\n"},
       // Runstring parameters: huge values and junk.
       {"ParameterBelowTheIntegerRange",
        listing(basicListing()),
@@ -443,6 +462,26 @@ std::vector<HostileCase> hostileCases() {
        1,
        "option --sac needs a value: --sac DIR",
        kUntouched},
+      // ... and its reason goes to standard error when the console is full;
+      // --version there is a failure too.
+      {"UnknownOptionUnderAFullConsole",
+       listing(basicListing()),
+       {"0", "--sca", "sac"},
+       1,
+       "",
+       kUntouched,
+       "/dev/full",
+       "console (standard output): cannot write: No space left on device\n"
+       R"(unknown option "--sca"; --help lists the options)"
+       "\n"},
+      {"VersionUnderAFullConsole",
+       listing(basicListing()),
+       {"--version"},
+       1,
+       "",
+       kUntouched,
+       "/dev/full",
+       "console (standard output): cannot write: No space left on device\n"},
       {"FourJunkParameters",
        listing(basicListing()),
        {"x", "", "\x01", "99999999999999"},
@@ -466,7 +505,7 @@ TEST_P(HostileInput, StopsCleanlyOrConverts) {
   const RunResult run = scratch.run(c.parameters, c.consolePath);
   EXPECT_EQ(run.exitStatus, c.exitStatus);
   EXPECT_EQ(lastLine(run.console), c.lastLine) << run.console;
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, c.errors);
   EXPECT_EQ(scratch.entries(), c.entries);
   if (c.exitStatus == 1 && !run.console.empty()) {
     EXPECT_EQ(run.console.find(kClosingAdvice), std::string::npos) << "a stop reports success";

@@ -4,9 +4,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -48,30 +50,65 @@ void ScratchDirectory::write(const fs::path &relative, std::string_view text) co
 
 RunResult ScratchDirectory::run(const std::vector<std::string> &parameters,
                                 const std::string &consolePath) const {
-  const std::string program = ZK_CONVERTER;
   const std::string console = consolePath.empty() ? (root_ / "stdout").string() : consolePath;
-  const std::string errors = (root_ / "stderr").string();
-  const std::string work = work_.string();
+  const fs::path errors = root_ / "stderr";
+  constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = open(console.c_str(), kCreate, 0644);
+  const int err = open(errors.c_str(), kCreate, 0644);
+  RunResult result;
+  if (in < 0 || out < 0 || err < 0)
+    ADD_FAILURE() << "cannot open the converter's standard streams";
+  else
+    result.exitStatus = wait(start(parameters, {in, out, err}));
+  for (int fd : {in, out, err})
+    if (fd >= 0)
+      close(fd);
+  if (consolePath.empty())
+    result.console = readWholeFile(console);
+  result.errors = readWholeFile(errors);
+  return result;
+}
+
+pid_t ScratchDirectory::start(const std::vector<std::string> &parameters,
+                              const StandardDescriptors &descriptors) const {
+  const std::string program = ZK_CONVERTER;
   std::vector<char *> argv{const_cast<char *>(program.c_str())};
   for (const std::string &parameter : parameters)
     argv.push_back(const_cast<char *>(parameter.c_str()));
   argv.push_back(nullptr);
 
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
-        chdir(work.c_str()) != 0)
-      _exit(126);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (descriptors[fd] == kClosedDescriptor)
+      posix_spawn_file_actions_addclose(&actions, fd);
+    else
+      posix_spawn_file_actions_adddup2(&actions, descriptors[fd], fd);
   }
-  RunResult result;
-  if (child < 0) {
-    ADD_FAILURE() << "fork failed";
-    return result;
+  posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaulted;
+  sigemptyset(&defaulted);
+  sigaddset(&defaulted, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaulted);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t child = -1;
+  const int error =
+      posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(error);
+    return -1;
   }
+  return child;
+}
+
+int ScratchDirectory::wait(pid_t child) const {
+  if (child < 0)
+    return -1;
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + timeLimit_;
   while (waitpid(child, &status, WNOHANG) == 0) {
@@ -79,16 +116,11 @@ RunResult ScratchDirectory::run(const std::vector<std::string> &parameters,
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
       ADD_FAILURE() << "the converter did not finish within " << timeLimit_.count() << " s";
-      break;
+      return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (WIFEXITED(status))
-    result.exitStatus = WEXITSTATUS(status);
-  if (consolePath.empty())
-    result.console = readWholeFile(console);
-  result.errors = readWholeFile(errors);
-  return result;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::map<std::string, std::string> ScratchDirectory::producedFiles() const {

@@ -4,11 +4,13 @@
 
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace zk {
@@ -21,6 +23,11 @@ struct RunResult {
   std::string console; // standard output
   std::string errors;  // standard error
 };
+
+// The converter's descriptors 0, 1, 2 at its start: each a descriptor of the
+// test, duplicated onto it, or kClosedDescriptor.
+inline constexpr int kClosedDescriptor = -1;
+using StandardDescriptors = std::array<int, 3>;
 
 // root/work holding an empty talvek/, removed with everything in it on
 // destruction; the captured streams stay in root, beside the working
@@ -49,6 +56,16 @@ public:
   // the listing and talvek/ itself, by relative path, a file with its bytes,
   // a directory as "<directory>".
   std::map<std::string, std::string> producedFiles() const;
+
+  // Starts the converter in the working directory with `parameters` and the
+  // given standard descriptors, SIGPIPE at its default as a shell leaves it;
+  // -1 (a test failure) when it cannot be started.
+  pid_t start(const std::vector<std::string> &parameters,
+              const StandardDescriptors &descriptors) const;
+
+  // Waits for a converter that start() began, killing it after the time limit
+  // (a test failure); its exit status, -1 when it did not exit normally.
+  int wait(pid_t child) const;
 
 private:
   std::chrono::seconds timeLimit_;

@@ -1,0 +1,46 @@
+#include "app/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace zk {
+namespace {
+
+// One write, so that the line arrives whole.
+void writeError(std::string line) {
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+} // namespace
+
+bool prepareConsole(ConsoleSetup &setup) {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    // The lowest free descriptor is taken, and the lower ones are open by now.
+    if (open("/dev/null", O_RDWR) != fd) {
+      writeError(std::string("/dev/null: cannot open: ") + std::strerror(errno));
+      return false;
+    }
+    if (fd == STDOUT_FILENO)
+      setup.error = EBADF;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  setup.lineByLine = setup.error == 0 && isatty(STDOUT_FILENO) == 1;
+  return true;
+}
+
+void reportConsoleFailure(int error, std::string_view failure) {
+  writeError(std::string("console (standard output): cannot write: ") + std::strerror(error));
+  if (!failure.empty())
+    writeError(std::string(failure));
+}
+
+} // namespace zk
