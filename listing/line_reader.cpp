@@ -53,8 +53,10 @@ LineStatus skipLongLine(LineReader &reader, std::string_view &line) {
       reader.begin = static_cast<std::size_t>(lineEnd - reader.block.data()) + 1;
       return LineStatus::Line;
     }
-    if (reader.endOfFile)
+    if (reader.endOfFile) {
+      reader.lastLineUnended = true;
       return LineStatus::Line;
+    }
   }
 }
 
@@ -76,6 +78,7 @@ LineStatus nextLine(LineReader &reader, std::string_view &line) {
     if (reader.endOfFile) {
       if (reader.begin == reader.end)
         return LineStatus::EndOfFile;
+      reader.lastLineUnended = reader.block[reader.end - 1] != '\r';
       line = withoutCarriageReturn({reader.block.data() + reader.begin, reader.end - reader.begin});
       reader.begin = reader.end;
       ++reader.lineNumber;

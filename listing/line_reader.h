@@ -23,6 +23,9 @@ struct LineReader {
   bool endOfFile = false;
   int error = 0;               // errno of a failed read
   std::int64_t lineNumber = 0; // of the line last returned
+  // The line last returned ended the file without a line end: a copy cut off
+  // inside it looks just like that.
+  bool lastLineUnended = false;
   std::array<char, kKeptColumns> longLineHead;
 };
 
@@ -34,7 +37,8 @@ enum class LineStatus : std::uint8_t { Line, EndOfFile, ReadError };
 bool readFirstBlock(LineReader &reader);
 
 // The next line without its line end ("\n" or "\r\n"); the view lives until
-// the next call. A last line without a line end is a line too.
+// the next call. A last line without a line end is a line too, and sets
+// `lastLineUnended` (a lone "\r" ending it counts as a line end).
 LineStatus nextLine(LineReader &reader, std::string_view &line);
 
 } // namespace zk

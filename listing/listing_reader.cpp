@@ -58,6 +58,31 @@ std::string fieldFailure(const LineReader &reader, const ReadResult &result) {
          std::string(describeFieldProblem(result.problem));
 }
 
+// The column where the last value field of one pass of `layout` ends.
+int lastFieldColumn(const Layout &layout) {
+  int column = 0;
+  for (int i = 0; i < layout.fieldCount; ++i)
+    column += layout.fields[i].skip + layout.fields[i].width;
+  return column;
+}
+
+// A short line reads as if padded with blanks, so the last line of a copy cut
+// off inside a field would give another number ("-.2244E-0" for
+// "-.2244E-02"): a last line without a line end must reach the last column
+// that `layout` reads.
+bool checkNotCutOff(const LineReader &reader, const Layout &layout, std::string_view line,
+                    std::string &failure) {
+  if (!reader.lastLineUnended)
+    return true;
+  const int lastColumn = lastFieldColumn(layout);
+  if (line.size() >= static_cast<std::size_t>(lastColumn))
+    return true;
+  failure = linePrefix(reader.lineNumber) + ", columns 1-" + std::to_string(line.size()) + ": " +
+            quoted(line) + " ends the listing inside the line, whose fields end at column " +
+            std::to_string(lastColumn);
+  return false;
+}
+
 bool readFields(const LineReader &reader, const Layout &layout, std::string_view line,
                 std::span<const ReadTarget> targets, std::string &failure) {
   const ReadResult result = readRecord(layout, line, targets);
@@ -88,6 +113,7 @@ bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSi
   const ReadTarget texts[] = {std::span<char>(header.parameterTextA),
                               std::span<char>(header.parameterTextB)};
   if (!fetchLine(reader, line, {"the parameter line"}, failure) ||
+      !checkNotCutOff(reader, layouts.parameters, line, failure) ||
       !readFields(reader, layouts.text, line, texts, failure))
     return false;
   writeLine(console, textOf(header.parameterTextA));
@@ -107,6 +133,7 @@ bool readTraceHeader(LineReader &reader, const ListingLayouts &layouts, std::int
                      TextSink &console, TraceHeader &header, std::string &failure) {
   std::string_view line;
   if (!fetchLine(reader, line, {"the header line", trace}, failure) ||
+      !checkNotCutOff(reader, layouts.traceHeader, line, failure) ||
       !readFields(reader, layouts.text, line, {{std::span<char>(header.line)}}, failure))
     return false;
   writeLine(console, textOf(header.line));
@@ -137,7 +164,8 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
       return false;
     }
     std::string_view line;
-    if (!fetchLine(reader, line, {"sample line", trace, j}, failure))
+    if (!fetchLine(reader, line, {"sample line", trace, j}, failure) ||
+        !checkNotCutOff(reader, layouts.sampleLine, line, failure))
       return false;
     const ReadResult result =
         readSampleLine(layouts.sampleLine, line, times.at(j), &samples.at(j, 1));

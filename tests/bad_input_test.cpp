@@ -93,6 +93,13 @@ std::string withLine(std::size_t lineNumber, std::string replacement) {
   return joinLines(lines);
 }
 
+// The basic listing with `last` in place of its last line, followed by `lineEnd`.
+std::string withLastLine(const std::string &last, std::string_view lineEnd) {
+  std::vector<std::string> lines = basicLines();
+  lines.pop_back();
+  return joinLines(lines) + last + std::string(lineEnd);
+}
+
 const std::string kClosingAdvice = "kalemotz.par to kalemot.par, then type kalemot";
 const std::set<std::string> kUntouched = {"talvek/", "zotrema.sig"};
 
@@ -152,6 +159,13 @@ bool canCreateIn(const fs::path &directory) {
   close(fd);
   fs::remove(probe);
   return true;
+}
+
+// The skip message of a case that permission bits cannot arrange.
+std::string unstoppedBy(std::string_view what) {
+  return std::string("the permission bits do not stop this process") +
+         (geteuid() == 0 ? " (it runs as root)" : "") + " from " + std::string(what) +
+         ": run the suite as another user to check this stop";
 }
 
 bool firstReadFailsWithInputOutputError(const char *path) {
@@ -241,6 +255,48 @@ std::vector<HostileCase> hostileCases() {
            }() +
            R"(" holds a control character)",
        kPlotFilesOnly},
+      // A copy cut off inside its last line: a short field would read as
+      // another number. Only a last line with no line end is taken as cut.
+      {"LastLineCutInsideItsLastField",
+       listing(withLastLine(
+           sampleLine("1.0", {"-1.0", "0.5", "2.0", "0.0", "1.5", "-.2244E-02"}).substr(0, 74),
+           "")),
+       {"0"},
+       1,
+       R"(zotrema.sig line 5, columns 1-74: "      1.0       -1.0        0.5        2.0        0.0        1.5 -.2244E-0" ends the listing inside the line, whose fields end at column 75)",
+       kPlotFilesOnly},
+      {"LastLineCutInsideAnEarlierField",
+       listing(withLastLine(sampleLine("1.0", {"-1.0", "0.5", "-.2244E-02"}).substr(0, 36), "")),
+       {"0"},
+       1,
+       R"(zotrema.sig line 5, columns 1-36: "      1.0       -1.0        0.5 -.22" ends the listing inside the line, whose fields end at column 75)",
+       kPlotFilesOnly},
+      {"LastTraceHeaderCutInsideTheAzimuth",
+       listing(joinLines({kTitle, parameterLine("0", "1", "0.0", "1.0")}) +
+               traceHeaderLine("12.3", "45.0").substr(0, 23)),
+       {"0"},
+       1,
+       R"(zotrema.sig line 3, columns 1-23: "dis=      12.3 azi=  45" ends the listing inside the line, whose fields end at column 25)",
+       kPlotFilesOnly},
+      {"CompleteLastLineWithoutLineEnd",
+       listing(withLastLine(basicLines().back(), "")),
+       {"0"},
+       0,
+       kClosingAdvice,
+       kComplete},
+      {"ShortLastLineWithLineEnd",
+       listing(withLastLine(sampleLine("1.0", {"-1.0", "0.5", "2.0"}), "\n")),
+       {"0"},
+       0,
+       kClosingAdvice,
+       kComplete},
+      // The "\n" of a last "\r\n" lost: the line itself was written whole.
+      {"ShortLastLineEndingInCarriageReturnAlone",
+       listing(withLastLine(sampleLine("1.0", {"-1.0", "0.5", "2.0"}), "\r")),
+       {"0"},
+       0,
+       kClosingAdvice,
+       kComplete},
       // Malformed integer fields of the parameter line.
       {"ExponentInSampleCount",
        listing(withLine(2, parameterLine("1E5", "1", "0.0", "1.0"))),
@@ -277,12 +333,11 @@ std::vector<HostileCase> hostileCases() {
        1,
        "zotrema.sig: cannot read: Is a directory",
        {"talvek/", "zotrema.sig/"}},
-      {"UnreadableListing",
+      // ctest shows no skip message, only the name: the name says when it skips.
+      {"UnreadableListing_SkippedAsRoot",
        basicAnd([](const fs::path &work) {
          fs::permissions(work / "zotrema.sig", fs::perms::none);
-         return canRead(work / "zotrema.sig")
-                    ? std::string("permission bits do not stop this user (root?) from reading")
-                    : std::string();
+         return canRead(work / "zotrema.sig") ? unstoppedBy("reading zotrema.sig") : std::string();
        }),
        {"0"},
        1,
@@ -329,12 +384,11 @@ std::vector<HostileCase> hostileCases() {
        1,
        "talvek/r0123a045.e: cannot create: Is a directory",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e/"})},
-      {"ReadOnlyTalvek",
+      {"ReadOnlyTalvek_SkippedAsRoot",
        basicAnd([](const fs::path &work) {
          fs::permissions(work / "talvek", fs::perms::owner_read | fs::perms::owner_exec);
-         return canCreateIn(work / "talvek")
-                    ? std::string("permission bits do not stop this user (root?) from creating")
-                    : std::string();
+         return canCreateIn(work / "talvek") ? unstoppedBy("creating files in talvek/")
+                                             : std::string();
        }),
        {"0"},
        1,
