@@ -8,6 +8,7 @@
 #include "format/powers_of_ten.h"
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -46,6 +47,7 @@ inline int estimateDecimalExponent(double magnitude) {
 // Inline, so that a constant count folds into the scaling.
 inline bool fastExponentDigits(float value, int count, ExponentDigits &result) {
   using namespace exponent_digits_detail;
+  assert(count >= 1 && count <= kMaxFastDigits);
   const double magnitude = std::fabs(static_cast<double>(value));
   if (!(magnitude > 0.0 && magnitude <= std::numeric_limits<float>::max()))
     return false; // zero, infinite or not a number: no digits to find

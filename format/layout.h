@@ -60,6 +60,6 @@ std::string_view descriptorText(const Layout &layout, const Descriptor &item);
 
 // Parses a parenthesised layout. False for anything outside the supported
 // descriptors, a layout beyond the fixed capacities, or a malformed one.
-bool parseLayout(std::string_view source, Layout &layout);
+[[nodiscard]] bool parseLayout(std::string_view source, Layout &layout);
 
 } // namespace zk

@@ -4,6 +4,7 @@
 #include "format/layout.h"
 
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -145,6 +146,7 @@ void writeExponentField(float value, int width, int decimals, char *field) {
   text += decimals;
   // A float's decimal exponent lies within -44 … +39: always two digits.
   const int magnitude = exponent < 0 ? -exponent : exponent;
+  assert(magnitude <= 99);
   *text++ = 'E';
   *text++ = exponent < 0 ? '-' : '+';
   writeDigits(static_cast<std::uint32_t>(magnitude), 2, text);

@@ -2,6 +2,7 @@
 // directions.
 #pragma once
 
+#include <cassert>
 #include <iterator>
 
 namespace zk {
@@ -26,6 +27,7 @@ static_assert(std::size(kDoublePowers) == kMaxDoublePower - kMinDoublePower + 1)
 
 // 10^k, for k within [kMinDoublePower, kMaxDoublePower].
 inline double powerOfTen(int k) {
+  assert(k >= kMinDoublePower && k <= kMaxDoublePower);
   return kDoublePowers[k - kMinDoublePower];
 }
 

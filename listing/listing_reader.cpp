@@ -4,6 +4,7 @@
 #include "format/record_reader.h"
 #include "listing/sample_line.h"
 
+#include <cassert>
 #include <cstring>
 #include <span>
 
@@ -96,10 +97,12 @@ bool readFields(const LineReader &reader, const Layout &layout, std::string_view
 
 ListingLayouts makeListingLayouts() {
   ListingLayouts layouts;
-  parseLayout("(a,a)", layouts.text);
-  parseLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)", layouts.parameters);
-  parseLayout("(4x,f10.4,5x,f6.2)", layouts.traceHeader);
-  parseLayout("(1x,f8.4,6(1x,e10.4))", layouts.sampleLine);
+  [[maybe_unused]] const bool parsed =
+      parseLayout("(a,a)", layouts.text) &&
+      parseLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)", layouts.parameters) &&
+      parseLayout("(4x,f10.4,5x,f6.2)", layouts.traceHeader) &&
+      parseLayout("(1x,f8.4,6(1x,e10.4))", layouts.sampleLine);
+  assert(parsed && "a listing layout is beyond the parser");
   return layouts;
 }
 

@@ -2,6 +2,7 @@
 
 #include "format/record_writer.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -33,7 +34,9 @@ bool allWritten(const PlotParameterFiles &files, std::string &failure) {
 } // namespace
 
 bool openPlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
-  parseLayout("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')", files.parameterLine);
+  [[maybe_unused]] const bool parsed =
+      parseLayout("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')", files.parameterLine);
+  assert(parsed && "the plot-parameter layout is beyond the parser");
   for (int c = 0; c < kComponents; ++c) {
     errno = 0;
     files.files[c] = TextSink{std::fopen(kFileNames[c], "wb"), files.buffers[c]};

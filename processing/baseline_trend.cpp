@@ -1,8 +1,11 @@
 #include "processing/baseline_trend.h"
 
+#include <cassert>
+
 namespace zk {
 
 void removeBaselineTrend(WorkTrace &trace, std::int32_t fitCount, std::int32_t correctCount) {
+  assert(fitCount >= 2 && fitCount <= kMaxSamples && correctCount <= kMaxSamples);
   const float n = static_cast<float>(fitCount);
   // The sums of 1 … N and of their squares, and the normal equations' determinant.
   const float sumIndex = (n * 0.5f) * (n + 1.0f);
