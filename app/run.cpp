@@ -89,6 +89,8 @@ bool writeComponent(RunStorage &run, const RunOptions &options, const TraceCodes
   if (wasWrittenBefore(run.written, name))
     writeLine(console, {"warning: ", nameText(name),
                         " replaces the file of an earlier trace of the same name"});
+  else
+    recordWrittenName(run.written, name);
   return appendTraceName(run.plotFiles, c, name, failure);
 }
 

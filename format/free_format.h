@@ -1,4 +1,5 @@
-// Free-format (list-directed) reading of an integer and writing of a line.
+// Free-format (list-directed) reading of an integer, as the runstring
+// parameters are read.
 #pragma once
 
 #include "format/decimal_scan.h"

@@ -19,6 +19,8 @@ using TraceFileName = std::array<char, 18>;
 
 // Codes are whole numbers; a value whose conversion leaves the 32-bit range
 // (or is not a number) gets a code too wide for any name field.
+// The offsets give the name's i5 and i4 fields leading zeros; their first
+// digits give way to "talvek\r" and "a", leaving the last four and three.
 std::int64_t distanceCode(float distance); // (distance × 10 in 32 bits) cut to an integer, + 20000
 std::int64_t azimuthCode(float azimuth);   // azimuth cut to an integer, + 2000
 

@@ -4,13 +4,14 @@
 
 namespace zk {
 
-bool wasWrittenBefore(WrittenNames &written, const TraceFileName &name) {
+bool wasWrittenBefore(const WrittenNames &written, const TraceFileName &name) {
   const auto end = written.names.begin() + written.count;
-  if (std::find(written.names.begin(), end, name) != end)
-    return true;
+  return std::find(written.names.begin(), end, name) != end;
+}
+
+void recordWrittenName(WrittenNames &written, const TraceFileName &name) {
   if (written.count < kMaxTraceFiles)
     written.names[written.count++] = name;
-  return false;
 }
 
 } // namespace zk

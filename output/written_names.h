@@ -16,7 +16,10 @@ struct WrittenNames {
   int count = 0;
 };
 
-// True when the name was already written in this run; otherwise remembers it.
-bool wasWrittenBefore(WrittenNames &written, const TraceFileName &name);
+// True when the name was already written in this run.
+bool wasWrittenBefore(const WrittenNames &written, const TraceFileName &name);
+
+// Remembers a name not written before (beyond the capacity, none).
+void recordWrittenName(WrittenNames &written, const TraceFileName &name);
 
 } // namespace zk

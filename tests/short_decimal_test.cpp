@@ -14,7 +14,8 @@
 namespace zk {
 namespace {
 
-float generalRead(std::string_view field, int decimals) {
+// The exact path: the general scan, then the correctly rounded conversion.
+float exactRead(std::string_view field, int decimals) {
   return decimalToFloat(scanRealField(field, decimals));
 }
 
@@ -38,7 +39,7 @@ TEST(ShortDecimal, ReadsTheListingsShapesLikeTheGeneralPath) {
     float value = 0.0f;
     ASSERT_TRUE(readShortDecimal(c.field, c.decimals, value)) << c.field;
     EXPECT_EQ(bits(value), bits(c.expected)) << c.field;
-    EXPECT_EQ(bits(value), bits(generalRead(c.field, c.decimals))) << c.field;
+    EXPECT_EQ(bits(value), bits(exactRead(c.field, c.decimals))) << c.field;
   }
   float negativeZero = 1.0f;
   ASSERT_TRUE(readShortDecimal("-.0000E+00", 4, negativeZero));
@@ -74,7 +75,7 @@ TEST(ShortDecimal, LeavesProductsOnAMidpointToTheGeneralPath) {
     std::snprintf(text, sizeof text, "%s%uE%d", c.negative ? "-" : "", c.mantissa, c.power);
     const double product = static_cast<double>(c.mantissa) * powerOfTen(c.power);
     const float rounded = static_cast<float>(c.negative ? -product : product);
-    ASSERT_NE(bits(rounded), bits(generalRead(text, 0))) << text << ": not a hard case";
+    ASSERT_NE(bits(rounded), bits(exactRead(text, 0))) << text << ": not a hard case";
     float value = 0.0f;
     EXPECT_FALSE(roundShortDecimal(c, value)) << text;
   }
@@ -101,7 +102,7 @@ TEST(ShortDecimal, AgreesWithTheGeneralPathOnRandomFields) {
     if (!readShortDecimal(field, 4, value))
       continue;
     ++accepted;
-    ASSERT_EQ(bits(value), bits(generalRead(field, 4))) << field;
+    ASSERT_EQ(bits(value), bits(exactRead(field, 4))) << field;
   }
   EXPECT_GT(accepted, 100000); // the sweep exercises the fast path, not only its refusals
 }

@@ -54,7 +54,7 @@ float nextUp(float value) {
   return std::nextafter(value, std::numeric_limits<float>::infinity());
 }
 
-TEST(SampleLines, SplitsIntoLinesOfFive) {
+TEST(TraceFileSampleLines, SplitsIntoLinesOfFive) {
   EXPECT_EQ(fastLines({}), "\n");
   EXPECT_EQ(fastLines({1.0f, -2.5f}), "0.1000E+01-.2500E+01\n");
   for (std::size_t count = 1; count <= 11; ++count) {
@@ -66,7 +66,7 @@ TEST(SampleLines, SplitsIntoLinesOfFive) {
 
 // Through a file: the lines in place where the buffer holds them all (after
 // what it holds already is written out), line by line where it cannot.
-TEST(SampleLines, WritesThroughBuffersOfAnySize) {
+TEST(TraceFileSampleLines, WritesThroughBuffersOfAnySize) {
   std::vector<float> values;
   for (int i = 0; i < 23; ++i)
     values.push_back(static_cast<float>(i) * -1.25f + 0.5f);
@@ -93,7 +93,7 @@ TEST(SampleLines, WritesThroughBuffersOfAnySize) {
 // Values where a short path goes wrong first: zeros, the ends of the float
 // range, subnormals, non-finite values, exact ties of the fourth digit and
 // their neighbours, carries into a new decade.
-TEST(SampleLines, WritesEdgeValuesLikeTheExactConversion) {
+TEST(TraceFileSampleLines, WritesEdgeValuesLikeTheExactConversion) {
   const float inf = std::numeric_limits<float>::infinity();
   std::vector<float> values = {0.0f,
                                -0.0f,
@@ -124,7 +124,7 @@ TEST(SampleLines, WritesEdgeValuesLikeTheExactConversion) {
   expectSameLines(values);
 }
 
-TEST(SampleLines, WritesRandomFloatsLikeTheExactConversion) {
+TEST(TraceFileSampleLines, WritesRandomFloatsLikeTheExactConversion) {
   std::mt19937 random(20261222);
   std::vector<float> values;
   for (int i = 0; i < 200000; ++i)
