@@ -4,6 +4,7 @@
 #include "app/run_options.h"
 #include "listing/listing_reader.h"
 #include "output/plot_parameter_files.h"
+#include "output/sac_file.h"
 #include "output/trace_file.h"
 #include "output/written_names.h"
 #include "processing/component.h"
@@ -20,6 +21,8 @@ namespace zk {
 namespace {
 
 constexpr std::size_t kConsoleBufferSize = std::size_t{1} << 16;
+// A SAC file is written from the trace file's buffer, after the trace file.
+static_assert(kSacHeaderSize + 4 * std::size_t{kMaxSamples} <= kTraceFileCapacity);
 
 // Everything the run works with, created once at full capacity.
 struct RunStorage {
@@ -28,6 +31,7 @@ struct RunStorage {
   LineReader listing;
   PlotParameterFiles plotFiles;
   WrittenNames written;
+  SacDirectory sac; // open when --sac asks for SAC files
   ListingLayouts listingLayouts = makeListingLayouts();
   TraceFileLayouts traceLayouts = makeTraceFileLayouts();
   ListingHeader header;
@@ -78,14 +82,28 @@ bool checkBaselineCount(std::int32_t baselineCount, std::int32_t samplesPerTrace
 
 // Prepares component `c` (0, 1, 2) of the current trace in the work trace:
 // `rows` rows copied, the first `kept` written to its trace file.
-bool writeComponent(RunStorage &run, const RunOptions &options, const TraceCodes &codes, int c,
-                    std::int32_t kept, std::int32_t rows, TextSink &console, std::string &failure) {
+bool writeComponent(RunStorage &run, const RunOptions &options, std::int32_t trace,
+                    const TraceCodes &codes, int c, std::int32_t kept, std::int32_t rows,
+                    TextSink &console, std::string &failure) {
   prepareComponent(run.samples, c + 1, rows, kept, options.baselineCount, run.work);
   const TraceFileName name =
       makeTraceFileName(run.traceLayouts, codes.distance, codes.azimuth, kComponentLetters[c]);
   if (!writeTraceFile(run.traceLayouts, name, kept, run.header.samplingInterval, run.work, console,
                       run.traceFileBuffer, failure))
     return false;
+  if (run.sac.descriptor >= 0) {
+    const SacTrace sacTrace{trace,
+                            kComponentLetters[c],
+                            run.header.samplingInterval,
+                            run.header.startTime,
+                            run.trace.distance,
+                            run.trace.azimuth,
+                            {run.header.title.data(), run.header.title.size()}};
+    const std::size_t count = kept > 0 ? static_cast<std::size_t>(kept) : 0;
+    if (!writeSacFile(run.sac, name, sacTrace, {run.work.samples.data(), count},
+                      run.traceFileBuffer, failure))
+      return false;
+  }
   if (wasWrittenBefore(run.written, name))
     writeLine(console, {"warning: ", nameText(name),
                         " replaces the file of an earlier trace of the same name"});
@@ -112,7 +130,7 @@ bool convertTrace(RunStorage &run, const RunOptions &options, std::int32_t trace
       !checkBaselineCount(options.baselineCount, samplesPerTrace, failure))
     return false;
   for (int c = 0; c < kComponents; ++c)
-    if (!writeComponent(run, options, codes, c, kept, rows, console, failure))
+    if (!writeComponent(run, options, trace, codes, c, kept, rows, console, failure))
       return false;
   return true;
 }
@@ -136,8 +154,11 @@ bool openListing(LineReader &listing, std::string &failure) {
   return true;
 }
 
-bool convert(RunStorage &run, const RunOptions &options, TextSink &console, std::string &failure) {
+bool convert(RunStorage &run, const RunOptions &options, const CommandOptions &commandOptions,
+             TextSink &console, std::string &failure) {
   if (!openListing(run.listing, failure) || !openPlotParameterFiles(run.plotFiles, failure) ||
+      (commandOptions.sacDirectory != nullptr &&
+       !openSacDirectory(commandOptions.sacDirectory, run.sac, failure)) ||
       !readListingHeader(run.listing, run.listingLayouts, console, run.header, failure) ||
       !writeParameterLine(run.plotFiles, run.header.traceCount, run.header.samplesPerTrace,
                           failure))
@@ -154,6 +175,7 @@ bool convert(RunStorage &run, const RunOptions &options, TextSink &console, std:
 void closeAll(RunStorage &run) {
   std::string ignored;
   closePlotParameterFiles(run.plotFiles, ignored);
+  closeSacDirectory(run.sac);
   if (run.listing.file != nullptr)
     std::fclose(run.listing.file);
   run.listing.file = nullptr;
@@ -195,7 +217,7 @@ int runConversion(std::span<const char *const> arguments, const ConsoleSetup &se
   writeBanner(console);
   RunOptions options;
   const bool converted = readRunOptions(line.parameters, console, options, failure) &&
-                         convert(*run, options, console, failure);
+                         convert(*run, options, line.options, console, failure);
   if (!converted)
     writeLine(console, failure);
   closeAll(*run);

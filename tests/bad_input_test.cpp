@@ -394,6 +394,54 @@ std::vector<HostileCase> hostileCases() {
        1,
        "talvek/r0123a045.e: cannot create: Permission denied",
        kPlotFilesOnly},
+      // Where the SAC files go (--sac sac): the trace file is written before its SAC file.
+      {"SacDirectoryIsAFile",
+       basicAnd([](const fs::path &work) {
+         std::ofstream(work / "sac") << "not a directory\n";
+         return std::string();
+       }),
+       {"--sac", "sac", "0"},
+       1,
+       "sac: cannot open: Not a directory",
+       plus(kPlotFilesOnly, {"sac"})},
+      {"SacDirectoryWithoutItsParent",
+       listing(basicListing()),
+       {"--sac", "missing/sac", "0"},
+       1,
+       "missing/sac: cannot create: No such file or directory",
+       kPlotFilesOnly},
+      {"SacFileIsADirectory",
+       basicAnd([](const fs::path &work) {
+         fs::create_directories(work / "sac" / "r0123a045.e.sac");
+         return std::string();
+       }),
+       {"--sac", "sac", "0"},
+       1,
+       "sac/r0123a045.e.sac: cannot create: Is a directory",
+       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac/", "sac/r0123a045.e.sac/"})},
+      {"ReadOnlySacDirectory",
+       basicAnd([](const fs::path &work) {
+         fs::create_directory(work / "sac");
+         fs::permissions(work / "sac", fs::perms::owner_read | fs::perms::owner_exec);
+         return canCreateIn(work / "sac")
+                    ? std::string("permission bits do not stop this user (root?) from creating")
+                    : std::string();
+       }),
+       {"--sac", "sac", "0"},
+       1,
+       "sac/r0123a045.e.sac: cannot create: Permission denied",
+       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac/"})},
+      // A directory where nobody, root included, can create a file.
+      {"SacDirectoryInProc",
+       basicAnd([](const fs::path &work) {
+         fs::create_directory_symlink("/proc/self", work / "sac");
+         return canCreateIn("/proc/self") ? std::string("files can be created in /proc/self here")
+                                          : std::string();
+       }),
+       {"--sac", "sac", "0"},
+       1,
+       "sac/r0123a045.e.sac: cannot create: No such file or directory",
+       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac -> /proc/self"})},
       // Full disks.
       {"FullDiskUnderATraceFile",
        basicAnd([](const fs::path &work) {
@@ -404,6 +452,16 @@ std::vector<HostileCase> hostileCases() {
        1,
        "talvek/r0123a045.e: cannot write: No space left on device",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e -> /dev/full"})},
+      {"FullDiskUnderASacFile",
+       basicAnd([](const fs::path &work) {
+         fs::create_directory(work / "sac");
+         fs::create_symlink("/dev/full", work / "sac" / "r0123a045.e.sac");
+         return std::string();
+       }),
+       {"--sac", "sac", "0"},
+       1,
+       "sac/r0123a045.e.sac: cannot write: No space left on device",
+       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac/", "sac/r0123a045.e.sac -> /dev/full"})},
       {"FullDiskUnderAPlotParameterFile",
        basicAnd([](const fs::path &work) {
          fs::create_symlink("/dev/full", work / "kalemotn.par");

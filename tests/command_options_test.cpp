@@ -135,23 +135,29 @@ TEST(CommandOptionsRun, HelpAndVersionPrintAloneAndOpenNothing) {
   }
 }
 
-// Options taken out of the runstring leave the conversion exactly as it was.
+// Options taken out of the runstring leave the conversion exactly as it was:
+// the same console and the same files, byte for byte, plus the SAC files.
 TEST(CommandOptionsRun, OptionsLeaveTheConversionAsItWas) {
   struct Case {
     std::vector<std::string> arguments;
     std::vector<std::string> plain;
+    std::string sacDirectory = ""; // "" when no SAC file is written
   };
   const Case cases[] = {
-      {{"--", "2", "1"}, {"2", "1"}},
-      {{"2", "--", "1"}, {"2", "1"}},
-      {{"--"}, {}}, // the help lines of a runstring without parameters
-      {{"--", "1", "2", "3"}, {"1", "2", "3"}},
+      {{"--sac", "sac", "100", "500"}, {"100", "500"}, "sac"},
+      {{"100", "--sac=out", "500"}, {"100", "500"}, "out"},
+      {{"100", "500", "--sac", "sac/"}, {"100", "500"}, "sac"},
+      {{"--sac", "sac"}, {}, "sac"}, // the help lines of a runstring without parameters
+      {{"--sac", "sac", "1", "2", "3"}, {"1", "2", "3"}, "sac"}, // three: none is read
+      {{"--", "100", "500"}, {"100", "500"}},
+      {{"100", "--", "500"}, {"100", "500"}},
+      {{"--"}, {}},
   };
-  const std::string listing =
-      joinLines({"Options", parameterLine("3", "1", "0.0", "1.0"), traceHeaderLine("12.3", "45.0"),
-                 sampleLine("0.0", {"1.0", "2.0", "3.0", "0.5", "0.25", "-1.0"}),
-                 sampleLine("0.5", {"-1.0", "0.5", "2.0", "0.0", "1.5", "0.75"}),
-                 sampleLine("1.0", {"2.0", "1.5", "-2.5", "0.0", "1.0", "0.5"})});
+  SyntheticListing settings;
+  settings.traceCount = 2;
+  settings.samplesPerTrace = 600;
+  settings.endTime = 5.99;
+  const std::string listing = syntheticListingText(settings);
   for (const Case &c : cases) {
     std::string shown;
     for (const std::string &argument : c.arguments)
@@ -167,7 +173,21 @@ TEST(CommandOptionsRun, OptionsLeaveTheConversionAsItWas) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.console, expected.console);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(withOptions.files(), plain.files());
+    std::map<std::string, std::string> files = withOptions.files();
+    if (!c.sacDirectory.empty()) {
+      EXPECT_EQ(files.erase(c.sacDirectory), 1u);
+      std::size_t sacFiles = 0;
+      for (auto it = files.begin(); it != files.end();)
+        if (it->first.starts_with(c.sacDirectory + "/")) {
+          EXPECT_TRUE(it->first.ends_with(".sac")) << it->first;
+          ++sacFiles;
+          it = files.erase(it);
+        } else {
+          ++it;
+        }
+      EXPECT_EQ(sacFiles, 6u);
+    }
+    EXPECT_EQ(files, plain.files());
   }
 }
 

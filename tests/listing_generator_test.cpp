@@ -1,4 +1,5 @@
 #include "bench/listing_generator.h"
+#include "support/listing_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,6 @@
 
 namespace zk {
 namespace {
-
-// The listing as text, written through a temporary file.
-std::string generate(const SyntheticListing &listing) {
-  std::FILE *file = std::tmpfile();
-  EXPECT_NE(file, nullptr);
-  if (file == nullptr)
-    return {};
-  EXPECT_TRUE(writeSyntheticListing(file, listing));
-  std::rewind(file);
-  std::string text;
-  char block[65536];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
-    text.append(block, n);
-  std::fclose(file);
-  return text;
-}
 
 std::vector<std::string> splitLines(const std::string &text) {
   std::vector<std::string> lines;
@@ -68,10 +53,10 @@ SyntheticListing settings(int traces, int samples, std::uint64_t seed, double st
 }
 
 TEST(ListingGenerator, SameSeedGivesSameBytesOtherSeedsDiffer) {
-  const std::string first = generate(settings(3, 300, 42, 0.0, 2.99));
-  EXPECT_EQ(first, generate(settings(3, 300, 42, 0.0, 2.99)));
+  const std::string first = syntheticListingText(settings(3, 300, 42, 0.0, 2.99));
+  EXPECT_EQ(first, syntheticListingText(settings(3, 300, 42, 0.0, 2.99)));
   // Beyond the title, which names the seed, the traces themselves differ.
-  const std::string other = generate(settings(3, 300, 43, 0.0, 2.99));
+  const std::string other = syntheticListingText(settings(3, 300, 43, 0.0, 2.99));
   EXPECT_NE(first.substr(first.find('\n')), other.substr(other.find('\n')));
 }
 
@@ -88,7 +73,7 @@ TEST(ListingGenerator, ParameterLineHoldsCountsAndTimesInTheirColumns) {
        }) {
     SCOPED_TRACE(c.samplesField);
     const std::vector<std::string> lines =
-        splitLines(generate(settings(c.traces, c.samples, 1, c.start, c.end)));
+        splitLines(syntheticListingText(settings(c.traces, c.samples, 1, c.start, c.end)));
     ASSERT_EQ(lines.size(), 2u + static_cast<std::size_t>(c.traces) * (1 + c.samples));
     EXPECT_LE(lines[0].size(), 72u);
     const std::string &parameters = lines[1];
@@ -107,7 +92,7 @@ TEST(ListingGenerator, TraceAndSampleLinesFollowTheirLayouts) {
   constexpr int kTraces = 5;
   constexpr int kSamples = 400;
   const std::vector<std::string> lines =
-      splitLines(generate(settings(kTraces, kSamples, 7, 0.0, 3.99)));
+      splitLines(syntheticListingText(settings(kTraces, kSamples, 7, 0.0, 3.99)));
   ASSERT_EQ(lines.size(), 2u + kTraces * (1 + kSamples));
   double previousDistance = 0.0;
   for (int trace = 0; trace < kTraces; ++trace) {
@@ -183,7 +168,7 @@ TEST(ListingGenerator, SeismogramsStartQuietlyAndWeakenWithDistance) {
   constexpr int kTraces = 4;
   constexpr int kSamples = 1500;
   const std::vector<std::string> lines =
-      splitLines(generate(settings(kTraces, kSamples, 1, 0.0, 14.99)));
+      splitLines(syntheticListingText(settings(kTraces, kSamples, 1, 0.0, 14.99)));
   ASSERT_EQ(lines.size(), 2u + kTraces * (1 + kSamples));
   std::vector<double> peaks;
   std::size_t previousOnset = 0;

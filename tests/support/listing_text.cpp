@@ -1,5 +1,9 @@
 #include "listing_text.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 namespace zk {
 
 std::string rightJustified(std::string_view text, std::size_t width) {
@@ -37,6 +41,21 @@ std::string joinLines(const std::vector<std::string> &lines, std::string_view li
   std::string text;
   for (const std::string &line : lines)
     text += line + std::string(lineEnd);
+  return text;
+}
+
+std::string syntheticListingText(const SyntheticListing &listing) {
+  std::FILE *file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr)
+    return {};
+  EXPECT_TRUE(writeSyntheticListing(file, listing));
+  std::rewind(file);
+  std::string text;
+  char block[65536];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+    text.append(block, n);
+  std::fclose(file);
   return text;
 }
 

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "bench/listing_generator.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -28,6 +30,9 @@ std::string traceHeaderLine(std::string_view distance, std::string_view azimuth)
 // Columns 2-9 time, then the amplitude fields (six in a listing) of 10 columns
 // after one blank each.
 std::string sampleLine(std::string_view time, const std::vector<std::string_view> &columns);
+
+// The whole synthetic listing as text, written through a temporary file.
+std::string syntheticListingText(const SyntheticListing &listing);
 
 // Every line followed by `lineEnd`.
 std::string joinLines(const std::vector<std::string> &lines, std::string_view lineEnd = "\n");

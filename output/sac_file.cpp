@@ -1,0 +1,263 @@
+#include "output/sac_file.h"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zk {
+namespace {
+
+// Header words (4 bytes each) and the byte offsets of the character fields.
+enum SacWord : std::size_t {
+  kDelta = 0,
+  kDepMin = 1,
+  kDepMax = 2,
+  kBegin = 5,
+  kEnd = 6,
+  kOrigin = 7,
+  kDistance = 50,
+  kAzimuth = 51,
+  kBackAzimuth = 52,
+  kDepMean = 56,
+  kComponentAzimuth = 57,
+  kComponentIncidence = 58,
+  kFirstIntegerWord = 70, // NZYEAR; the 70 words before it are floats
+  kHeaderVersion = 76,
+  kSampleCount = 79,
+  kFileType = 85,
+  kDependentType = 86,
+  kZeroTimeType = 87,
+  kEvenlySpaced = 105, // LEVEN, then LPSPOL, LOVROK, LCALDA: the logical words
+  kCalculateDistance = 108,
+  kFirstTextByteWord = 110,
+};
+enum SacTextOffset : std::size_t {
+  kStationName = 440,
+  kEventName = 448, // 16 characters, all other character fields 8
+  kChannelName = 600,
+  kNetworkName = 608,
+};
+
+constexpr float kUndefinedFloat = -12345.0f;
+constexpr std::int32_t kUndefinedInteger = -12345;
+constexpr std::int32_t kTimeSeries = 1;   // IFTYPE ITIME
+constexpr std::int32_t kUnknownUnits = 5; // IDEP IUNKN
+constexpr std::int32_t kOriginZero = 11;  // IZTYPE IO: times count from the origin O
+constexpr std::int32_t kVersion = 6;
+// A listing carries no date: the reference time is 1970, day 1, 00:00:00.000.
+constexpr std::int32_t kReferenceTime[] = {1970, 1, 0, 0, 0, 0};
+// FDSN's network code for synthetic seismograms; the channel is a broad-band
+// ("B") synthetic ("X") one.
+constexpr std::string_view kNetwork = "SY";
+constexpr std::string_view kChannelPrefix = "BX";
+
+void putLittleEndian(std::uint32_t value, char *at) {
+  for (int i = 0; i < 4; ++i)
+    at[i] = static_cast<char>(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+void putFloat(std::span<char, kSacHeaderSize> header, std::size_t word, float value) {
+  putLittleEndian(std::bit_cast<std::uint32_t>(value), header.data() + 4 * word);
+}
+void putInteger(std::span<char, kSacHeaderSize> header, std::size_t word, std::int32_t value) {
+  putLittleEndian(static_cast<std::uint32_t>(value), header.data() + 4 * word);
+}
+// The text, cut or blank-padded to the field's width.
+void putText(std::span<char, kSacHeaderSize> header, std::size_t offset, std::size_t width,
+             std::string_view text) {
+  const std::size_t used = std::min(text.size(), width);
+  std::memcpy(header.data() + offset, text.data(), used);
+  std::memset(header.data() + offset + used, ' ', width - used);
+}
+
+// Smallest, largest (both ignoring NaNs, NaN when all are) and mean.
+struct SampleRange {
+  float minimum = NAN;
+  float maximum = NAN;
+  float mean = NAN;
+};
+SampleRange sampleRange(std::span<const float> samples) {
+  SampleRange range;
+  double sum = 0;
+  for (const float value : samples) {
+    if (std::isnan(range.minimum) || value < range.minimum)
+      range.minimum = value;
+    if (std::isnan(range.maximum) || value > range.maximum)
+      range.maximum = value;
+    sum += value;
+  }
+  range.mean = static_cast<float>(sum / static_cast<double>(samples.size()));
+  return range;
+}
+
+float backAzimuth(float azimuth) {
+  double back = std::fmod(static_cast<double>(azimuth) + 180.0, 360.0);
+  if (back < 0)
+    back += 360.0;
+  return static_cast<float>(back);
+}
+
+// Orientation of each component: azimuth from north and incidence from the
+// vertical, in degrees.
+struct ComponentOrientation {
+  float azimuth;
+  float incidence;
+};
+ComponentOrientation orientation(char component) {
+  switch (component) {
+  case 'e':
+    return {90.0f, 90.0f};
+  case 'n':
+    return {0.0f, 90.0f};
+  default:
+    return {0.0f, 0.0f};
+  }
+}
+
+// T0001 for trace 1; four digits hold every trace number of a listing.
+std::array<char, 5> stationName(std::int32_t traceNumber) {
+  std::array<char, 5> name{'T'};
+  std::uint32_t number = static_cast<std::uint32_t>(traceNumber) % 10000;
+  for (std::size_t i = 4; i >= 1; --i, number /= 10)
+    name[i] = static_cast<char>('0' + number % 10);
+  return name;
+}
+
+std::string sacPath(const SacDirectory &directory, const std::array<char, 16> &fileName) {
+  std::string path = directory.path;
+  if (!path.ends_with('/'))
+    path += '/';
+  return path + fileName.data();
+}
+
+std::string systemFailure(std::string_view path, const char *action, int error) {
+  return std::string(path) + ": cannot " + action + ": " + std::strerror(error);
+}
+
+bool writeAll(int descriptor, const char *data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor, data, size);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+} // namespace
+
+void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
+                    std::span<char, kSacHeaderSize> header) {
+  for (std::size_t word = 0; word < kFirstIntegerWord; ++word)
+    putFloat(header, word, kUndefinedFloat);
+  for (std::size_t word = kFirstIntegerWord; word < kFirstTextByteWord; ++word)
+    putInteger(header, word, kUndefinedInteger);
+  // Logical fields have no undefined value: false, unless set below.
+  for (std::size_t word = kEvenlySpaced; word <= kCalculateDistance; ++word)
+    putInteger(header, word, 0);
+  for (std::size_t offset = 4 * kFirstTextByteWord; offset < kSacHeaderSize; offset += 8)
+    putText(header, offset, 8, "-12345");
+
+  putFloat(header, kDelta, trace.samplingInterval);
+  putFloat(header, kBegin, trace.startTime);
+  putFloat(header, kOrigin, 0.0f);
+  if (!samples.empty()) {
+    const SampleRange range = sampleRange(samples);
+    putFloat(header, kDepMin, range.minimum);
+    putFloat(header, kDepMax, range.maximum);
+    putFloat(header, kDepMean, range.mean);
+    const double span = static_cast<double>(samples.size() - 1) * trace.samplingInterval;
+    putFloat(header, kEnd, static_cast<float>(trace.startTime + span));
+  }
+  putFloat(header, kDistance, trace.distance);
+  putFloat(header, kAzimuth, trace.azimuth);
+  putFloat(header, kBackAzimuth, backAzimuth(trace.azimuth));
+  const ComponentOrientation component = orientation(trace.component);
+  putFloat(header, kComponentAzimuth, component.azimuth);
+  putFloat(header, kComponentIncidence, component.incidence);
+
+  for (std::size_t i = 0; i < std::size(kReferenceTime); ++i)
+    putInteger(header, kFirstIntegerWord + i, kReferenceTime[i]);
+  putInteger(header, kHeaderVersion, kVersion);
+  putInteger(header, kSampleCount, static_cast<std::int32_t>(samples.size()));
+  putInteger(header, kFileType, kTimeSeries);
+  putInteger(header, kDependentType, kUnknownUnits);
+  putInteger(header, kZeroTimeType, kOriginZero);
+  putInteger(header, kEvenlySpaced, 1);
+
+  const std::array<char, 5> station = stationName(trace.traceNumber);
+  putText(header, kStationName, 8, {station.data(), station.size()});
+  putText(header, kEventName, 16, trace.title);
+  const char channel[] = {kChannelPrefix[0], kChannelPrefix[1],
+                          static_cast<char>(trace.component - 'a' + 'A')};
+  putText(header, kChannelName, 8, {channel, sizeof channel});
+  putText(header, kNetworkName, 8, kNetwork);
+}
+
+void placeSacSamples(std::span<const float> samples, char *out) {
+  for (const float value : samples) {
+    putLittleEndian(std::bit_cast<std::uint32_t>(value), out);
+    out += 4;
+  }
+}
+
+bool openSacDirectory(const char *path, SacDirectory &directory, std::string &failure) {
+  directory.path = path;
+  if (::mkdir(path, 0777) != 0 && errno != EEXIST) {
+    failure = systemFailure(path, "create", errno);
+    return false;
+  }
+  directory.descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory.descriptor < 0) {
+    failure = systemFailure(path, "open", errno);
+    return false;
+  }
+  return true;
+}
+
+void closeSacDirectory(SacDirectory &directory) {
+  if (directory.descriptor >= 0)
+    ::close(directory.descriptor);
+  directory.descriptor = -1;
+}
+
+std::array<char, 16> sacFileName(const TraceFileName &name) {
+  constexpr std::size_t kDirectoryPart = 7; // "talvek\"
+  std::array<char, 16> fileName{};
+  std::memcpy(fileName.data(), name.data() + kDirectoryPart, name.size() - kDirectoryPart);
+  std::memcpy(fileName.data() + name.size() - kDirectoryPart, ".sac", 4);
+  return fileName;
+}
+
+bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, const SacTrace &trace,
+                  std::span<const float> samples, std::span<char> buffer, std::string &failure) {
+  const std::array<char, 16> fileName = sacFileName(name);
+  const int file = ::openat(directory.descriptor, fileName.data(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (file < 0) {
+    failure = systemFailure(sacPath(directory, fileName), "create", errno);
+    return false;
+  }
+  placeSacHeader(trace, samples, buffer.first<kSacHeaderSize>());
+  placeSacSamples(samples, buffer.data() + kSacHeaderSize);
+  errno = 0;
+  bool written = writeAll(file, buffer.data(), kSacHeaderSize + 4 * samples.size());
+  int error = errno;
+  if (::close(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    failure = systemFailure(sacPath(directory, fileName), "write", error != 0 ? error : EIO);
+    return false;
+  }
+  return true;
+}
+
+} // namespace zk

@@ -1,0 +1,58 @@
+// SAC files: every component written to a trace file also goes, with its full
+// 32-bit samples and the trace's geometry, into a binary SAC file (header
+// version 6, little-endian) that the tools of seismology read.
+#pragma once
+
+#include "output/trace_file.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+inline constexpr std::size_t kSacHeaderSize = 632;
+
+// What a SAC file tells of its trace beyond the samples.
+struct SacTrace {
+  std::int32_t traceNumber = 0; // 1, 2, …: the station code T0001, T0002, …
+  char component = 'z';         // e, n or z
+  float samplingInterval = 0;   // DELTA
+  float startTime = 0;          // B, seconds after the source origin
+  float distance = 0;           // DIST, km
+  float azimuth = 0;            // AZ, degrees
+  std::string_view title;       // the listing's title; its first 16 characters name the event
+};
+
+// The 632 header bytes of a file holding `samples` (every float field -12345
+// unless the trace gives it, so with DEPMIN, DEPMAX and DEPMEN of the samples).
+void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
+                    std::span<char, kSacHeaderSize> header);
+
+// The samples as little-endian 32-bit floats at `out`, 4 bytes each.
+void placeSacSamples(std::span<const float> samples, char *out);
+
+// The directory the SAC files go into, open for the whole run.
+struct SacDirectory {
+  const char *path = nullptr; // as given in the runstring
+  int descriptor = -1;
+};
+
+// Creates the directory when it is missing (its parent must exist) and opens
+// it; false with a one-line `failure` message naming the path otherwise.
+bool openSacDirectory(const char *path, SacDirectory &directory, std::string &failure);
+void closeSacDirectory(SacDirectory &directory);
+
+// r0123a045.e.sac for the trace file talvek\r0123a045.e, NUL-terminated.
+std::array<char, 16> sacFileName(const TraceFileName &name);
+
+// Creates or replaces the SAC file of the trace file `name` in the directory
+// and writes header and samples in one piece from `buffer`, which must hold
+// kSacHeaderSize + 4 bytes per sample; false with a one-line `failure`.
+bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, const SacTrace &trace,
+                  std::span<const float> samples, std::span<char> buffer, std::string &failure);
+
+} // namespace zk

@@ -1,0 +1,228 @@
+// The SAC header and sample bytes, read back field by field at the byte
+// offsets of the SAC format (header version 6, little-endian).
+
+#include "output/sac_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zk {
+namespace {
+
+using Header = std::array<char, kSacHeaderSize>;
+
+std::uint32_t wordAt(const char *bytes) {
+  std::uint32_t word = 0;
+  for (int i = 3; i >= 0; --i)
+    word = word << 8 | static_cast<std::uint8_t>(bytes[i]);
+  return word;
+}
+float floatAt(const Header &header, std::size_t offset) {
+  return std::bit_cast<float>(wordAt(header.data() + offset));
+}
+std::int32_t integerAt(const Header &header, std::size_t offset) {
+  return static_cast<std::int32_t>(wordAt(header.data() + offset));
+}
+std::string textAt(const Header &header, std::size_t offset, std::size_t width) {
+  return {header.data() + offset, width};
+}
+
+Header headerOf(const SacTrace &trace, const std::vector<float> &samples) {
+  Header header;
+  header.fill('\x55'); // every byte must be written
+  placeSacHeader(trace, samples, header);
+  return header;
+}
+
+const SacTrace kTrace{7, 'n', 0.25f, 2.5f, 111.3f, 350.0f, "A listing title longer than 16"};
+const std::vector<float> kSamples = {1.0f, -3.0f, 2.0f, 0.5f};
+
+// Byte offsets of the header fields, from the SAC format's table.
+struct FloatField {
+  const char *name;
+  std::size_t offset;
+  float expected;
+};
+struct IntegerField {
+  const char *name;
+  std::size_t offset;
+  std::int32_t expected;
+};
+struct TextField {
+  const char *name;
+  std::size_t offset;
+  std::string expected;
+};
+
+TEST(SacHeader, FieldsAtTheirOffsetsAndEveryOtherUndefined) {
+  const FloatField floats[] = {
+      {"DELTA", 0, 0.25f},  {"DEPMIN", 4, -3.0f},    {"DEPMAX", 8, 2.0f},   {"B", 20, 2.5f},
+      {"E", 24, 3.25f},     {"O", 28, 0.0f},         {"DIST", 200, 111.3f}, {"AZ", 204, 350.0f},
+      {"BAZ", 208, 170.0f}, {"DEPMEN", 224, 0.125f}, {"CMPAZ", 228, 0.0f},  {"CMPINC", 232, 90.0f},
+  };
+  const IntegerField integers[] = {
+      {"NZYEAR", 280, 1970}, {"NZJDAY", 284, 1}, {"NZHOUR", 288, 0},  {"NZMIN", 292, 0},
+      {"NZSEC", 296, 0},     {"NZMSEC", 300, 0}, {"NVHDR", 304, 6},   {"NPTS", 316, 4},
+      {"IFTYPE", 340, 1},    {"IDEP", 344, 5},   {"IZTYPE", 348, 11}, {"LEVEN", 420, 1},
+      {"LPSPOL", 424, 0},    {"LOVROK", 428, 0}, {"LCALDA", 432, 0},
+  };
+  const TextField texts[] = {
+      {"KSTNM", 440, "T0007   "},
+      {"KEVNM", 448, "A listing title "},
+      {"KCMPNM", 600, "BXN     "},
+      {"KNETWK", 608, "SY      "},
+  };
+  const Header header = headerOf(kTrace, kSamples);
+  std::set<std::size_t> defined;
+  for (const FloatField &field : floats) {
+    EXPECT_EQ(floatAt(header, field.offset), field.expected) << field.name;
+    defined.insert(field.offset);
+  }
+  for (const IntegerField &field : integers) {
+    EXPECT_EQ(integerAt(header, field.offset), field.expected) << field.name;
+    defined.insert(field.offset);
+  }
+  for (const TextField &field : texts) {
+    EXPECT_EQ(textAt(header, field.offset, field.expected.size()), field.expected) << field.name;
+    for (std::size_t at = field.offset; at < field.offset + field.expected.size(); at += 8)
+      defined.insert(at);
+  }
+  // 70 float words, 40 integer words, then character fields of 8 bytes.
+  for (std::size_t offset = 0; offset < 280; offset += 4)
+    if (!defined.contains(offset)) {
+      EXPECT_EQ(floatAt(header, offset), -12345.0f) << "float word " << offset / 4;
+    }
+  for (std::size_t offset = 280; offset < 440; offset += 4)
+    if (!defined.contains(offset)) {
+      EXPECT_EQ(integerAt(header, offset), -12345) << "integer word " << offset / 4;
+    }
+  for (std::size_t offset = 440; offset < kSacHeaderSize; offset += 8)
+    if (!defined.contains(offset)) {
+      EXPECT_EQ(textAt(header, offset, 8), "-12345  ") << "character field at byte " << offset;
+    }
+}
+
+TEST(SacHeader, LittleEndianWhateverTheMachine) {
+  const Header header = headerOf(kTrace, std::vector<float>(1500, 0.0f));
+  EXPECT_EQ(textAt(header, 304, 4), std::string("\x06\x00\x00\x00", 4)); // NVHDR 6
+  EXPECT_EQ(textAt(header, 316, 4), std::string("\xdc\x05\x00\x00", 4)); // NPTS 1500
+  EXPECT_EQ(textAt(header, 0, 4), std::string("\x00\x00\x80\x3e", 4));   // DELTA 0.25
+}
+
+TEST(SacHeader, GeometryOfEachComponentAndTrace) {
+  struct Case {
+    char component;
+    std::int32_t traceNumber;
+    float azimuth;
+    float cmpaz, cmpinc, baz;
+    const char *station;
+    const char *channel;
+  };
+  const Case cases[] = {
+      {'e', 1, 0.0f, 90.0f, 90.0f, 180.0f, "T0001   ", "BXE     "},
+      {'n', 42, 180.0f, 0.0f, 90.0f, 0.0f, "T0042   ", "BXN     "},
+      {'z', 999, 270.0f, 0.0f, 0.0f, 90.0f, "T0999   ", "BXZ     "},
+      {'z', 10, -10.0f, 0.0f, 0.0f, 170.0f, "T0010   ", "BXZ     "},
+      {'z', 10, -200.0f, 0.0f, 0.0f, 340.0f, "T0010   ", "BXZ     "},
+      {'z', 10, 359.5f, 0.0f, 0.0f, 179.5f, "T0010   ", "BXZ     "},
+      {'z', 10, 540.0f, 0.0f, 0.0f, 0.0f, "T0010   ", "BXZ     "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, c.component) + " azimuth " + std::to_string(c.azimuth));
+    SacTrace trace = kTrace;
+    trace.component = c.component;
+    trace.traceNumber = c.traceNumber;
+    trace.azimuth = c.azimuth;
+    const Header header = headerOf(trace, kSamples);
+    EXPECT_EQ(floatAt(header, 204), c.azimuth);
+    EXPECT_EQ(floatAt(header, 208), c.baz);
+    EXPECT_EQ(floatAt(header, 228), c.cmpaz);
+    EXPECT_EQ(floatAt(header, 232), c.cmpinc);
+    EXPECT_EQ(textAt(header, 440, 8), c.station);
+    EXPECT_EQ(textAt(header, 600, 8), c.channel);
+  }
+}
+
+TEST(SacHeader, RangeAndEndOfUnusualSamples) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char *name;
+    std::vector<float> samples;
+    float depmin, depmax, depmen, end; // NaN where NaN is expected
+  };
+  const Case cases[] = {
+      {"one sample", {-2.0f}, -2.0f, -2.0f, -2.0f, 2.5f},
+      {"NaN among them is skipped by the range",
+       {kNaN, 1.0f, kNaN, -1.0f},
+       -1.0f,
+       1.0f,
+       kNaN,
+       3.25f},
+      {"all NaN", {kNaN, kNaN}, kNaN, kNaN, kNaN, 2.75f},
+      {"infinities", {kInfinity, 0.0f, -kInfinity}, -kInfinity, kInfinity, kNaN, 3.0f},
+      {"one infinity", {kInfinity, 0.0f}, 0.0f, kInfinity, kInfinity, 2.75f},
+      // A mean of floats near the largest one does not overflow.
+      {"huge values", {3e38f, 3e38f}, 3e38f, 3e38f, 3e38f, 2.75f},
+      // No samples: no range, no end; the count is 0.
+      {"none", {}, -12345.0f, -12345.0f, -12345.0f, -12345.0f},
+  };
+  const auto same = [](float actual, float expected) {
+    return std::isnan(expected) ? std::isnan(actual) : actual == expected;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Header header = headerOf(kTrace, c.samples);
+    EXPECT_PRED2(same, floatAt(header, 4), c.depmin);
+    EXPECT_PRED2(same, floatAt(header, 8), c.depmax);
+    EXPECT_PRED2(same, floatAt(header, 224), c.depmen);
+    EXPECT_PRED2(same, floatAt(header, 24), c.end);
+    EXPECT_EQ(integerAt(header, 316), static_cast<std::int32_t>(c.samples.size()));
+  }
+}
+
+TEST(SacHeader, NonFiniteIntervalAndShortTitle) {
+  SacTrace trace = kTrace;
+  trace.samplingInterval = std::numeric_limits<float>::infinity();
+  trace.title = "Short";
+  const Header header = headerOf(trace, kSamples);
+  EXPECT_EQ(floatAt(header, 0), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(floatAt(header, 24), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(textAt(header, 448, 16), "Short           ");
+}
+
+TEST(SacSamples, BitsKeptInLittleEndianOrder) {
+  const float samples[] = {1.0f, -0.0f, std::bit_cast<float>(std::uint32_t{0x7fc00001}),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::denorm_min()};
+  char bytes[4 * std::size(samples) + 1];
+  bytes[sizeof bytes - 1] = '#';
+  placeSacSamples(samples, bytes);
+  EXPECT_EQ(std::string(bytes, sizeof bytes), std::string("\x00\x00\x80\x3f"
+                                                          "\x00\x00\x00\x80"
+                                                          "\x01\x00\xc0\x7f"
+                                                          "\x00\x00\x80\xff"
+                                                          "\x01\x00\x00\x00"
+                                                          "#",
+                                                          sizeof bytes));
+}
+
+TEST(SacFileName, TraceFileNameWithoutItsDirectoryAndWithSuffix) {
+  TraceFileName name;
+  std::memcpy(name.data(), "talvek\\r0123a045.e", name.size());
+  EXPECT_STREQ(sacFileName(name).data(), "r0123a045.e.sac");
+  std::memcpy(name.data(), "talvek\\r****a***.z", name.size());
+  EXPECT_STREQ(sacFileName(name).data(), "r****a***.z.sac");
+}
+
+} // namespace
+} // namespace zk
