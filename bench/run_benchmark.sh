@@ -11,6 +11,9 @@
 # run: reading the listing once (cat to /dev/null) plus copying the converter's
 # own output tree (cp -r of talvek/ and the .par files) into a fresh directory,
 # and again over that copy, median of five, and the ratios converter/floor.
+# Each round also converts once with --sac sac (fresh talvek/ and sac/), the
+# run that writes every component as a SAC file too, reported beside the run
+# without it, with the ratio of their wall times.
 # Then it converts a listing of about 1 MiB five times (fresh and rewritten)
 # for its median times and peak resident memory.
 #
@@ -126,11 +129,19 @@ convert_in() {
   rewrite_in "$1"
 }
 
-# One conversion in $1 over whatever talvek/ and the .par files hold.
+# One conversion in $1 over whatever talvek/ and the .par files hold; further
+# arguments go before the baseline count.
 rewrite_in() {
   cd "$1"
-  measured "$converter" "$kBaselineCount"
+  measured "$converter" "${@:2}" "$kBaselineCount"
   cd "$work_dir"
+}
+
+# One conversion in $1 with --sac sac, into fresh talvek/ and sac/.
+convert_with_sac_in() {
+  rm -rf -- "$1/talvek" "$1/sac" "$1"/kalemot?.par
+  mkdir "$1/talvek"
+  rewrite_in "$1" --sac sac
 }
 
 # Appends the last measurement to the arrays named by the prefix $1.
@@ -149,6 +160,7 @@ listing_bytes=$(stat -c %s "$big/zotrema.sig")
 
 fresh_wall=() fresh_user=() fresh_system=() fresh_rss=()
 rewritten_wall=() rewritten_user=() rewritten_system=() rewritten_rss=()
+sac_wall=() sac_user=() sac_system=() sac_rss=()
 read_wall=() copy_wall=() recopy_wall=() floor_wall=() refloor_wall=()
 for ((run = 1; run <= kRepetitions; ++run)); do
   echo "converting ${kBigTraces} x ${kBigSamples}: run $run of $kRepetitions" >&2
@@ -169,7 +181,13 @@ for ((run = 1; run <= kRepetitions; ++run)); do
   floor_wall+=($((read_wall[-1] + copy_wall[-1])))
   refloor_wall+=($((read_wall[-1] + recopy_wall[-1])))
   rm -rf -- "$copy"
+
+  convert_with_sac_in "$big"
+  record sac
 done
+sac_files=("$big"/sac/*.sac)
+sac_bytes=$(du -cb "$big/sac" | tail -n 1)
+sac_bytes=${sac_bytes%%[[:space:]]*}
 trace_files=("$big"/talvek/*)
 output_bytes=$(du -cb "$big/talvek" "$big"/kalemot?.par | tail -n 1)
 output_bytes=${output_bytes%%[[:space:]]*}
@@ -214,6 +232,7 @@ echo "listing ${kBigTraces} x ${kBigSamples} samples, $(as_mb "$listing_bytes") 
 row "" "wall s" "user s" "system s" "/ floor" "peak RSS MiB"
 converter_row "converter, fresh talvek/" fresh "$floor"
 converter_row "converter, over the last run's" rewritten "$refloor"
+converter_row "converter --sac, fresh talvek/ sac/" sac "$floor"
 row "I/O floor, fresh (read + copy)" "$(as_seconds "$floor")" "" "" "" ""
 row "I/O floor, over the last copy" "$(as_seconds "$refloor")" "" "" "" ""
 row "  read listing (cat)" "$(as_seconds "$(median "${read_wall[@]}")")" "" "" "" ""
@@ -222,3 +241,5 @@ row "  copy output (cp -r), over it" "$(as_seconds "$(median "${recopy_wall[@]}"
 converter_row "converter, $(as_mb "$small_bytes") MB listing, fresh" small ""
 converter_row "converter, $(as_mb "$small_bytes") MB listing, over" resmall ""
 row "peak RSS, larger minus smaller" "" "" "" "" "$(as_mib $((big_rss - small_rss)))"
+echo "with --sac: ${#sac_files[@]} SAC files, $(as_mb "$sac_bytes") MB; wall time" \
+  "$(as_hundredths "$(ratio_of "$(median "${sac_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without"
