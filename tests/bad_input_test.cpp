@@ -419,13 +419,11 @@ std::vector<HostileCase> hostileCases() {
        1,
        "sac/r0123a045.e.sac: cannot create: Is a directory",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac/", "sac/r0123a045.e.sac/"})},
-      {"ReadOnlySacDirectory",
+      {"ReadOnlySacDirectory_SkippedAsRoot",
        basicAnd([](const fs::path &work) {
          fs::create_directory(work / "sac");
          fs::permissions(work / "sac", fs::perms::owner_read | fs::perms::owner_exec);
-         return canCreateIn(work / "sac")
-                    ? std::string("permission bits do not stop this user (root?) from creating")
-                    : std::string();
+         return canCreateIn(work / "sac") ? unstoppedBy("creating a SAC file") : std::string();
        }),
        {"--sac", "sac", "0"},
        1,
