@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <string>
