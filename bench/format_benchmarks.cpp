@@ -103,5 +103,24 @@ void BM_WriteDataLine(benchmark::State &state) {
 }
 BENCHMARK(BM_WriteDataLine);
 
+// A whole component's sample lines at once, as a trace file gets them: the
+// fields of one line after another without a call between the lines.
+void BM_WriteTraceSamples(benchmark::State &state) {
+  constexpr std::size_t kTraceValues = 8190; // 1638 lines of five
+  const std::vector<float> &values = writtenComponentValues();
+  std::vector<char> buffer(kTraceValues * 11);
+  TextSink file{nullptr, buffer};
+  std::size_t first = 0;
+  for (auto _ : state) {
+    file.used = 0;
+    writeSampleLines({values.data() + first, kTraceValues}, file);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+    first = first + 2 * kTraceValues > values.size() ? 0 : first + kTraceValues;
+  }
+  reportTimePerField(state, kTraceValues);
+}
+BENCHMARK(BM_WriteTraceSamples);
+
 } // namespace
 } // namespace zk

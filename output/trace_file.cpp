@@ -2,6 +2,7 @@
 
 #include "format/number_fields.h"
 #include "format/record_writer.h"
+#include "format/usual_exponent_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,24 +25,6 @@ std::int64_t wholeNumber(float value, std::int64_t offset) {
   if (!(value > -kLimit - 1.0f && value < kLimit))
     return INT64_MAX;
   return static_cast<std::int64_t>(value) + offset;
-}
-
-constexpr std::size_t kSamplesPerLine = 5;
-constexpr std::size_t kSampleFieldWidth = 10;
-
-std::size_t sampleLinesSize(std::size_t samples) {
-  const std::size_t lines = (samples + kSamplesPerLine - 1) / kSamplesPerLine;
-  return samples * kSampleFieldWidth + lines;
-}
-
-// The (5e10.4) lines of the samples at `text`, each with its line end.
-void placeSampleLines(std::span<const float> samples, char *text) {
-  for (std::size_t first = 0; first < samples.size(); first += kSamplesPerLine) {
-    const std::size_t count = std::min(kSamplesPerLine, samples.size() - first);
-    writeUsualExponentFields(samples.subspan(first, count), text);
-    text += count * kSampleFieldWidth;
-    *text++ = '\n';
-  }
 }
 
 std::string systemFailure(const std::array<char, 19> &path, const char *action, int error) {
@@ -86,16 +69,16 @@ std::string_view nameText(const TraceFileName &name) {
 void writeSampleLines(std::span<const float> samples, TextSink &file) {
   if (samples.empty())
     return writeLine(file, ""); // a record without values is an empty line
-  if (char *text = reserveText(file, sampleLinesSize(samples.size()))) {
-    placeSampleLines(samples, text);
+  if (char *text = reserveText(file, usualExponentLinesSize(samples.size()))) {
+    writeUsualExponentLines(samples, text);
     return;
   }
   // A buffer too small for all the lines at once takes them one by one.
-  for (std::size_t first = 0; first < samples.size(); first += kSamplesPerLine) {
-    const std::size_t count = std::min(kSamplesPerLine, samples.size() - first);
-    char line[kSamplesPerLine * kSampleFieldWidth + 1];
-    placeSampleLines(samples.subspan(first, count), line);
-    writeLine(file, {line, count * kSampleFieldWidth});
+  for (std::size_t first = 0; first < samples.size(); first += kUsualFieldsPerLine) {
+    const std::size_t count = std::min(kUsualFieldsPerLine, samples.size() - first);
+    char line[usualExponentLinesSize(kUsualFieldsPerLine)];
+    writeUsualExponentLines(samples.subspan(first, count), line);
+    writeLine(file, {line, count * kUsualFieldWidth});
   }
 }
 
