@@ -23,6 +23,8 @@ struct OptionEntry {
 constexpr std::array kOptions{
     OptionEntry{"--sac", "", "DIR", &CommandOptions::sacDirectory, nullptr,
                 "also write every component as a SAC file in DIR"},
+    OptionEntry{"--section", "", "FILE", &CommandOptions::sectionFile, nullptr,
+                "also draw a record section of the run as an SVG picture in FILE"},
     OptionEntry{"--help", "-h", "", nullptr, &CommandOptions::help, "print this help and exit"},
     OptionEntry{"--version", "", "", nullptr, &CommandOptions::version,
                 "print the program name and version and exit"},

@@ -15,6 +15,7 @@ struct CommandOptions {
   bool help = false;
   bool version = false;
   const char *sacDirectory = nullptr; // --sac DIR: also write SAC files into DIR
+  const char *sectionFile = nullptr;  // --section FILE: also draw a record section into FILE
 };
 
 struct CommandLine {

@@ -4,12 +4,14 @@
 #include "app/run_options.h"
 #include "listing/listing_reader.h"
 #include "output/plot_parameter_files.h"
+#include "output/record_section.h"
 #include "output/sac_file.h"
 #include "output/trace_file.h"
 #include "output/written_names.h"
 #include "processing/component.h"
 #include "processing/rotation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,7 @@ struct RunStorage {
   TraceHeader trace;
   std::array<char, kConsoleBufferSize> consoleBuffer;
   std::array<char, kTraceFileCapacity> traceFileBuffer; // a whole file, one write
+  std::unique_ptr<RecordSection> section;               // only with --section
 };
 
 struct TraceCodes {
@@ -104,6 +107,9 @@ bool writeComponent(RunStorage &run, const RunOptions &options, std::int32_t tra
                       run.traceFileBuffer, failure))
       return false;
   }
+  if (run.section)
+    drawSectionComponent(*run.section, c,
+                         {run.work.samples.data(), static_cast<std::size_t>(std::max(kept, 0))});
   if (wasWrittenBefore(run.written, name))
     writeLine(console, {"warning: ", nameText(name),
                         " replaces the file of an earlier trace of the same name"});
@@ -116,6 +122,8 @@ bool convertTrace(RunStorage &run, const RunOptions &options, std::int32_t trace
                   std::string &failure) {
   if (!readTraceHeader(run.listing, run.listingLayouts, trace, console, run.trace, failure))
     return false;
+  if (run.section)
+    addSectionTrace(*run.section, {run.trace.distance, run.trace.azimuth});
   const TraceCodes codes{distanceCode(run.trace.distance), azimuthCode(run.trace.azimuth)};
   const CosineSine rotation = azimuthCosineSine(run.trace.azimuth);
   const std::int32_t samplesPerTrace = run.header.samplesPerTrace;
@@ -163,10 +171,20 @@ bool convert(RunStorage &run, const RunOptions &options, const CommandOptions &c
       !writeParameterLine(run.plotFiles, run.header.traceCount, run.header.samplesPerTrace,
                           failure))
     return false;
+  if (run.section)
+    beginRecordSection(*run.section,
+                       {{run.header.title.data(), run.header.title.size()},
+                        run.header.traceCount,
+                        keptSampleCount(run.header.samplesPerTrace, options.sampleLimit),
+                        run.header.startTime,
+                        run.header.samplingInterval,
+                        options.baselineCount,
+                        options.sampleLimit});
   for (std::int32_t trace = 1; trace <= run.header.traceCount; ++trace)
     if (!convertTrace(run, options, trace, console, failure))
       return false;
-  if (!writeTitles(run.plotFiles, failure) || !closePlotParameterFiles(run.plotFiles, failure))
+  if (!writeTitles(run.plotFiles, failure) || !closePlotParameterFiles(run.plotFiles, failure) ||
+      (run.section && !finishRecordSection(*run.section, failure)))
     return false;
   writeClosingAdvice(console);
   return true;
@@ -176,6 +194,8 @@ void closeAll(RunStorage &run) {
   std::string ignored;
   closePlotParameterFiles(run.plotFiles, ignored);
   closeSacDirectory(run.sac);
+  if (run.section)
+    abandonRecordSection(*run.section);
   if (run.listing.file != nullptr)
     std::fclose(run.listing.file);
   run.listing.file = nullptr;
@@ -189,6 +209,14 @@ int finishConsole(TextSink &console, bool completed, std::string_view failure) {
     return completed ? 0 : 1;
   reportConsoleFailure(console.error, completed ? "" : failure);
   return 1;
+}
+
+// With --section, the picture's file is created before the listing is opened.
+bool openSection(RunStorage &run, const char *path, std::string &failure) {
+  if (path == nullptr)
+    return true;
+  run.section = std::make_unique<RecordSection>();
+  return openRecordSection(*run.section, path, failure);
 }
 
 } // namespace
@@ -217,6 +245,7 @@ int runConversion(std::span<const char *const> arguments, const ConsoleSetup &se
   writeBanner(console);
   RunOptions options;
   const bool converted = readRunOptions(line.parameters, console, options, failure) &&
+                         openSection(*run, line.options.sectionFile, failure) &&
                          convert(*run, options, line.options, console, failure);
   if (!converted)
     writeLine(console, failure);

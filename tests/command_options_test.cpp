@@ -28,6 +28,7 @@ struct SplitCase {
   std::string sacDirectory = ""; // "" when --sac is not given
   bool help = false;
   bool version = false;
+  std::string sectionFile = ""; // "" when --section is not given
 };
 
 TEST(CommandOptions, SplitsOptionsFromParameters) {
@@ -55,6 +56,9 @@ TEST(CommandOptions, SplitsOptionsFromParameters) {
       {{"--sac", ""}, "option --sac needs a value: --sac DIR"},
       {{"--sac", "--version"}, "option --sac needs a value: --sac DIR"},
       {{"--sac", "-h"}, "option --sac needs a value: --sac DIR"},
+      {{"--section", "s.svg", "1"}, "", {"1"}, "", false, false, "s.svg"},
+      {{"2", "--section=a b.svg", "--sac", "d"}, "", {"2"}, "d", false, false, "a b.svg"},
+      {{"0", "--section"}, "option --section needs a value: --section FILE"},
       {{"--version=2"}, "option --version takes no value"},
       {{"--help="}, "option --help takes no value"},
   };
@@ -75,6 +79,7 @@ TEST(CommandOptions, SplitsOptionsFromParameters) {
               c.sacDirectory);
     EXPECT_EQ(line.options.help, c.help);
     EXPECT_EQ(line.options.version, c.version);
+    EXPECT_EQ(line.options.sectionFile == nullptr ? "" : line.options.sectionFile, c.sectionFile);
   }
 }
 
@@ -103,6 +108,7 @@ const std::string kUsage =
     "  baseline-count  samples before the first arrival to fit the baseline trend to (0: none)\n"
     "  sample-limit    most samples written per trace (0: no limit)\n"
     "  --sac DIR       also write every component as a SAC file in DIR\n"
+    "  --section FILE  also draw a record section of the run as an SVG picture in FILE\n"
     "  -h, --help      print this help and exit\n"
     "  --version       print the program name and version and exit\n"
     "Documentation: man zotrema2kalemot, and README.md beside the sources.\n";

@@ -1,0 +1,92 @@
+// The record section: an SVG 1.1 picture of what the run wrote, three panels
+// E, N, Z with every trace at its distance, drawn in one pass. Each component
+// goes into <defs> as a path around its own baseline as soon as it is
+// prepared; at the end, when all distances are known, one <use> per trace and
+// panel moves it to its place, and the axes, labels and caption follow. Only
+// fixed-size state is kept, whatever the number of traces and samples.
+#pragma once
+
+#include "format/text_sink.h"
+#include "output/column_extremes.h"
+#include "output/section_rows.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+inline constexpr std::size_t kSectionColumns = 360; // pixel columns of a panel
+inline constexpr int kMaxSectionTraces = 999;       // the trace count has three digits
+
+// What the picture tells of the listing and the run besides the traces.
+struct SectionListing {
+  std::string_view title; // the listing's title line, any bytes
+  std::int32_t traceCount = 0;
+  std::int32_t keptSamples = 0; // per component: they span the panel's width
+  float startTime = 0.0f;
+  float samplingInterval = 0.0f;
+  std::int32_t baselineCount = 0;
+  std::int32_t sampleLimit = 0;
+};
+
+struct SectionTrace {
+  float distance = 0.0f; // km
+  float azimuth = 0.0f;  // degrees
+};
+
+// Longest path text of one component: two points of at most 12 characters per
+// column, a closing "h0" per subpath, and the element around them.
+inline constexpr std::size_t kSectionPathTextSize = kSectionColumns * (2 * 12 + 2) + 128;
+
+// Where the baselines go, in pixels, decided by the trace count.
+struct SectionPlacement {
+  double panelHeight = 0.0;
+  double amplitude = 0.0;  // from a trace's baseline to its largest absolute value
+  double separation = 0.0; // the least distance between two baselines
+  double top = 0.0;        // highest baseline
+  double bottom = 0.0;     // lowest baseline
+};
+
+struct RecordSection {
+  TextSink file;
+  std::string path;
+  std::string title;
+  SectionListing listing; // its title points into `title`
+  SectionPlacement place;
+  int traces = 0; // traces begun, kMaxSectionTraces at most
+  std::array<SectionTrace, kMaxSectionTraces> trace;
+  std::array<ColumnExtremes, kSectionColumns> columns;
+  std::array<char, kSectionPathTextSize> pathText;
+  std::array<int, kMaxSectionTraces> order; // traces by distance, at the end
+  std::array<double, kMaxSectionTraces> rows;
+  std::array<RowBlock, kMaxSectionTraces> blocks;
+  std::array<char, std::size_t{1} << 16> buffer;
+};
+
+// Creates the picture's file, refusing the listing itself; false with a
+// one-line `failure` naming the path and the reason.
+bool openRecordSection(RecordSection &section, const char *path, std::string &failure);
+
+// After the listing header: the picture's size and the traces' height follow
+// from the trace count.
+void beginRecordSection(RecordSection &section, const SectionListing &listing);
+
+// After each trace header; traces beyond kMaxSectionTraces are not drawn.
+void addSectionTrace(RecordSection &section, const SectionTrace &trace);
+
+// Component 0, 1, 2 (E, N, Z) of the latest trace: the samples as written to
+// its trace file. A sample that is not finite makes its pixel column a gap.
+void drawSectionComponent(RecordSection &section, int component, std::span<const float> samples);
+
+// Places the traces, writes axes, labels and caption and closes the file;
+// false with a one-line `failure` when anything written was lost.
+bool finishRecordSection(RecordSection &section, std::string &failure);
+
+// Closes the file of a run that stopped, leaving the picture unfinished.
+void abandonRecordSection(RecordSection &section);
+
+} // namespace zk

@@ -1,0 +1,107 @@
+#include "output/column_extremes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace zk {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// What one column is expected to keep: low at lowIndex, high at highIndex.
+struct Column {
+  float low;
+  std::int32_t lowIndex;
+  float high;
+  std::int32_t highIndex;
+  bool gap = false;
+};
+
+struct DecimationCase {
+  const char *name;
+  std::vector<float> samples;
+  std::size_t columns;
+  std::vector<Column> expected;
+};
+
+TEST(ColumnExtremes, KeepsTheFiniteMinimumAndMaximumOfEachColumn) {
+  const DecimationCase cases[] = {
+      {"no samples", {}, 4, {}},
+      {"fewer samples than columns: one sample each",
+       {3.0f, -1.0f},
+       4,
+       {{3.0f, 0, 3.0f, 0}, {-1.0f, 1, -1.0f, 1}}},
+      {"a peak between samples of one column survives",
+       {0.0f, 9.0f, 1.0f, -2.0f, 0.5f, -7.0f},
+       2,
+       {{0.0f, 0, 9.0f, 1}, {-7.0f, 5, 0.5f, 4}}},
+      // 7 samples in 3 columns: [0, 2), [2, 4), [4, 7)
+      {"uneven runs", {1, 2, 3, 4, 5, 6, 7}, 3, {{1, 0, 2, 1}, {3, 2, 4, 3}, {5, 4, 7, 6}}},
+      {"equal values keep the first", {2.0f, 2.0f, 2.0f}, 1, {{2.0f, 0, 2.0f, 0}}},
+      {"zeros", {0.0f, -0.0f, 0.0f, 0.0f}, 2, {{0.0f, 0, 0.0f, 0}, {0.0f, 2, 0.0f, 2}}},
+      {"NaN beside finite samples marks a gap and is not an extreme",
+       {1.0f, kNaN, -3.0f, 2.0f},
+       2,
+       {{1.0f, 0, 1.0f, 0, true}, {-3.0f, 2, 2.0f, 3}}},
+      {"infinities are gaps too",
+       {kInf, 4.0f, -kInf, -5.0f},
+       2,
+       {{4.0f, 1, 4.0f, 1, true}, {-5.0f, 3, -5.0f, 3, true}}},
+      {"a column of NaN only has no extremes",
+       {kNaN, kNaN, 1.0f},
+       3,
+       {{0, -1, 0, -1, true}, {0, -1, 0, -1, true}, {1.0f, 2, 1.0f, 2}}},
+      {"the largest finite floats",
+       {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()},
+       1,
+       {{-std::numeric_limits<float>::max(), 1, std::numeric_limits<float>::max(), 0}}},
+  };
+  for (const DecimationCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ColumnExtremes> columns(c.columns);
+    ASSERT_EQ(decimateToColumns(c.samples, columns), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Column &e = c.expected[i];
+      EXPECT_EQ(columns[i].gap, e.gap);
+      EXPECT_EQ(columns[i].lowIndex, e.lowIndex);
+      EXPECT_EQ(columns[i].highIndex, e.highIndex);
+      if (e.lowIndex >= 0) {
+        EXPECT_EQ(columns[i].low, e.low);
+        EXPECT_EQ(columns[i].high, e.high);
+      }
+    }
+  }
+}
+
+TEST(ColumnExtremes, ColumnsOfALongTraceCoverEachSampleOnce) {
+  // Each column's run starts where the previous ended, so that its extremes
+  // are those of samples first … last: here every sample is its own index.
+  std::vector<float> samples(10007);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<float>(i);
+  std::array<ColumnExtremes, 360> columns;
+  ASSERT_EQ(decimateToColumns(samples, columns), columns.size());
+  EXPECT_EQ(columns.front().lowIndex, 0);
+  EXPECT_EQ(columns.back().highIndex, 10006);
+  for (std::size_t c = 1; c < columns.size(); ++c)
+    ASSERT_EQ(columns[c].lowIndex, columns[c - 1].highIndex + 1) << c;
+}
+
+TEST(ColumnExtremes, LargestMagnitudeOfTheFiniteSamples) {
+  std::array<ColumnExtremes, 3> columns;
+  const std::vector<float> samples = {2.0f, kNaN, -6.0f, 5.0f, kInf, kNaN};
+  decimateToColumns(samples, columns);
+  EXPECT_EQ(largestMagnitude(columns), 6.0f);
+  const std::vector<float> notFinite = {kNaN, -kInf};
+  EXPECT_EQ(largestMagnitude({columns.data(), decimateToColumns(notFinite, columns)}), 0.0f);
+  EXPECT_EQ(largestMagnitude({}), 0.0f);
+}
+
+} // namespace
+} // namespace zk
