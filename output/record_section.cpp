@@ -133,11 +133,12 @@ struct Axis {
   bool spans() const { return std::isfinite(to - from) && to != from; }
 };
 
-// The tick values of an axis: round ones, or its start alone when it has no length.
+// The tick values of an axis with their places from 0 to 1 along it: round
+// ones, or its start alone, in the middle, when it has no length.
 template <typename Emit> void forEachTick(const Axis &axis, Emit emit) {
   if (!axis.spans()) {
     if (std::isfinite(axis.from))
-      emit(axis.from, 0.0);
+      emit(axis.from, 0.5);
     return;
   }
   const Ticks ticks = roundTicks(std::min(axis.from, axis.to), std::max(axis.from, axis.to));
@@ -156,8 +157,9 @@ SectionPlacement placementFor(std::int32_t traces) {
   SectionPlacement place;
   place.panelHeight = std::clamp(24.0 * traces, 240.0, 1440.0);
   place.amplitude = std::clamp(0.75 * place.panelHeight / (std::max(traces, 0) + 1.0), 2.0, 60.0);
-  place.top = kTop + place.amplitude;
-  place.bottom = kTop + place.panelHeight - place.amplitude;
+  // A few pixels more than the amplitude keep the outer traces off the frame.
+  place.top = kTop + place.amplitude + 4.0;
+  place.bottom = kTop + place.panelHeight - place.amplitude - 4.0;
   if (traces > 1)
     place.separation = std::min((place.bottom - place.top) / (traces - 1), 0.6 * place.amplitude);
   return place;
@@ -178,8 +180,8 @@ Axis distanceAxis(const RecordSection &section) {
       axis.from = std::min<double>(axis.from, section.trace[i].distance);
       axis.to = std::max<double>(axis.to, section.trace[i].distance);
     }
-  if (axis.from > axis.to)
-    return {0.0, 0.0};
+  if (axis.from > axis.to) // no ticks at all
+    return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
   return axis;
 }
 
@@ -310,8 +312,7 @@ void writeFramesAndAxes(RecordSection &section, const Axis &distances) {
       writeTick(out, x, bottom, x, bottom + 5.0);
     });
     forEachTick(distances, [&](double, double fraction) {
-      const double y = distances.spans() ? place.top + fraction * (place.bottom - place.top)
-                                         : (place.top + place.bottom) / 2.0;
+      const double y = place.top + fraction * (place.bottom - place.top);
       writeTick(out, panelLeft(c) - 5.0, y, panelLeft(c), y);
     });
   }
@@ -326,8 +327,7 @@ void writeFramesAndAxes(RecordSection &section, const Axis &distances) {
     writeText(out, panelLeft(c) + kPanelWidth / 2.0, bottom + 32.0, "middle", "time (s)");
   }
   forEachTick(distances, [&](double value, double fraction) {
-    const double y = distances.spans() ? place.top + fraction * (place.bottom - place.top)
-                                       : (place.top + place.bottom) / 2.0;
+    const double y = place.top + fraction * (place.bottom - place.top);
     writeText(out, kLeft - 8.0, y + 3.5, "end", generalNumber(value, 6));
   });
   put(out, {R"(<text transform="translate(20 )", coordinate(kTop + section.place.panelHeight / 2.0),
@@ -376,12 +376,14 @@ void writeHeadingAndCaption(RecordSection &section, int offset) {
          coordinate(kTop - 9.0), R"(" font-size="13" font-weight="bold" text-anchor="middle">)",
          std::string_view(&kComponentNames[c], 1), "</text>\n"});
   const Axis time = timeAxis(section.listing);
-  const std::string samples = section.traces == 1 ? " trace of " : " traces of ";
+  const auto counted = [](std::int64_t count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+  };
   const std::string lines[kCaptionLines] = {
       "The kept samples after trend removal, as the trace files hold them; each trace is scaled to "
       "its own largest absolute value, samples that are not finite leave gaps.",
-      parameterText(section.listing) + " " + std::to_string(section.traces) + samples +
-          std::to_string(section.listing.keptSamples) + " samples, time " +
+      parameterText(section.listing) + " " + counted(section.traces, "trace") + " of " +
+          counted(section.listing.keptSamples, "sample") + ", time " +
           std::string(std::string_view(generalNumber(time.from, 6))) + " s to " +
           std::string(std::string_view(generalNumber(time.to, 6))) + " s.",
       (offset > 0 ? std::to_string(offset) +
@@ -446,7 +448,9 @@ void drawSectionComponent(RecordSection &section, int component, std::span<const
       samples.first(std::min(samples.size(), static_cast<std::size_t>(kept))), section.columns);
   const std::span<const ColumnExtremes> columns(section.columns.data(), used);
   const double magnitude = largestMagnitude(columns);
+  // A single sample stands in the middle, where its time axis has its one tick.
   const double across = kPathUnits * kPanelWidth / std::max(kept - 1, 1);
+  const double shift = kept == 1 ? kPathUnits * kPanelWidth / 2.0 : 0.0;
   const double up = magnitude > 0.0 ? -kPathUnits * section.place.amplitude / magnitude : 0.0;
 
   char *const begin = section.pathText.data();
@@ -463,14 +467,14 @@ void drawSectionComponent(RecordSection &section, int component, std::span<const
   int subpathPoints = 0;
   const auto point = [&](std::int32_t index, float value) {
     *out++ = subpathPoints++ == 0 ? 'M' : 'L';
-    out = std::to_chars(out, end, static_cast<int>(std::nearbyint(index * across))).ptr;
+    out = std::to_chars(out, end, static_cast<int>(std::nearbyint(shift + index * across))).ptr;
     *out++ = ' ';
     out = std::to_chars(out, end, static_cast<int>(std::nearbyint(value * up))).ptr;
   };
-  // A lone point is drawn as a dot: a zero-length segment with round caps.
+  // A lone point is drawn as a short level stroke through it.
   const auto endSubpath = [&] {
     if (subpathPoints == 1)
-      text("h0");
+      text("m-20 0h40");
     subpathPoints = 0;
   };
   for (const ColumnExtremes &column : columns) {

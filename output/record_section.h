@@ -39,8 +39,9 @@ struct SectionTrace {
 };
 
 // Longest path text of one component: two points of at most 12 characters per
-// column, a closing "h0" per subpath, and the element around them.
-inline constexpr std::size_t kSectionPathTextSize = kSectionColumns * (2 * 12 + 2) + 128;
+// column, a stroke of 9 characters closing a subpath of one point, and the
+// element around them.
+inline constexpr std::size_t kSectionPathTextSize = kSectionColumns * (2 * 12 + 9) + 128;
 
 // Where the baselines go, in pixels, decided by the trace count.
 struct SectionPlacement {

@@ -1,0 +1,195 @@
+// The record section end to end: the converter run with --section on small
+// listings of every awkward shape. The picture must parse as XML (xmllint,
+// Debian libxml2-utils) and render (rsvg-convert, Debian librsvg2-bin), and
+// everything else the run writes must stay exactly as without --section.
+
+#include "bench/listing_generator.h"
+#include "support/converter_run.h"
+#include "support/listing_text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace zk {
+namespace {
+
+class Scratch : public ScratchDirectory {
+public:
+  Scratch() : ScratchDirectory("zk-section-e2e-", std::chrono::seconds(60)) {}
+};
+
+bool commandFound(const std::string &name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The exit status of a shell command, its output in `log`.
+int shell(const std::string &command, const std::string &log) {
+  const int status = std::system((command + " >'" + log + "' 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::size_t occurrences(const std::string &text, const std::string &part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+std::string generatedListing(int traces, int samples) {
+  std::FILE *file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  EXPECT_TRUE(writeSyntheticListing(file, {traces, samples, 7, 0.0, (samples - 1) * 0.01}));
+  std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  EXPECT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
+  std::fclose(file);
+  return text;
+}
+
+const std::vector<std::string_view> kSamples[] = {
+    {"1.0", "2.0", "3.0", "0.5", "0.25", "-1.0"},
+    {"-1.0", "0.5", "2.0", "0.0", "1.5", "0.75"},
+    {"0.25", "-2.5", "1.0", "1.0", "0.0", "-0.5"},
+};
+
+// A listing whose traces lie at `distances`, each with the samples above.
+std::string listingAt(const std::vector<std::string> &distances, std::string title = "Section",
+                      std::string_view startTime = "0.0") {
+  std::vector<std::string> lines = {
+      title, parameterLine("3", std::to_string(distances.size()), startTime, "1.0")};
+  for (std::size_t i = 0; i < distances.size(); ++i) {
+    lines.push_back(traceHeaderLine(distances[i], std::to_string(10 * i) + ".0"));
+    for (const auto &columns : kSamples)
+      lines.push_back(sampleLine("0.0", columns));
+  }
+  return joinLines(lines);
+}
+
+struct SectionCase {
+  const char *name;
+  std::string listing;
+  std::vector<std::string> parameters;
+  int traces;
+  std::string heading; // the heading's text in the picture
+};
+
+std::vector<SectionCase> sectionCases() {
+  const std::string lone = sampleLine("0.0", {"4.0", "1.0", "-3.0", "0.0", "0.0", "0.0"});
+  return {
+      {"ThirtyGeneratedTraces",
+       generatedListing(30, 400),
+       {"50"},
+       30,
+       "ZOTREMA synthetic seismograms  model ak135c  seed 7"},
+      {"NoTraces", joinLines({"Empty", parameterLine("3", "0", "0.0", "1.0")}), {"0"}, 0, "Empty"},
+      {"OneTrace", listingAt({"12.3"}), {"0"}, 1, "Section"},
+      {"AllAtOneDistance", listingAt({"50.0", "50.0", "50.0", "50.0"}), {"0"}, 4, "Section"},
+      {"NegativeHugeAndInfiniteDistances",
+       listingAt({"-120.5", "1.0E+30", "0.0", "-1.0E+30", "1.0E+99", "-1.0E+99"}),
+       {"0"},
+       6,
+       "Section"},
+      {"BaselineAndSampleLimit", listingAt({"10.0", "20.0"}), {"2", "2"}, 2, "Section"},
+      {"FarFromTimeZero", listingAt({"10.0", "20.0"}, "Late", "99990.0"), {"0"}, 2, "Late"},
+      {"NoSamples",
+       joinLines({"None", parameterLine("0", "2", "0.0", "1.0"), traceHeaderLine("1.0", "0.0"),
+                  traceHeaderLine("2.0", "0.0")}),
+       {"0"},
+       2,
+       "None"},
+      // One sample: the sampling interval 1 / 0 is infinite.
+      {"OneSample",
+       joinLines(
+           {"One", parameterLine("1", "1", "0.0", "1.0"), traceHeaderLine("1.0", "0.0"), lone}),
+       {"0"},
+       1,
+       "One"},
+      // An infinite first column at azimuth 0 gives an east of NaN, and the
+      // baseline fit through it spreads NaN over every component.
+      {"InfiniteAndNaNSamples",
+       joinLines({"Gaps", parameterLine("3", "2", "0.0", "1.0"), traceHeaderLine("1.0", "0.0"),
+                  sampleLine("0.0", {"1.0E+99", "1.0", "1.0", "0", "0", "0"}), lone, lone,
+                  traceHeaderLine("2.0", "90.0"), lone, lone, lone}),
+       {"0"},
+       2,
+       "Gaps"},
+      {"BaselineThroughNaN",
+       joinLines({"Gaps", parameterLine("3", "1", "0.0", "1.0"), traceHeaderLine("1.0", "0.0"),
+                  sampleLine("0.0", {"1.0E+99", "1.0", "1.0", "0", "0", "0"}), lone, lone}),
+       {"3"},
+       1,
+       "Gaps"},
+      {"ZerosOnly",
+       joinLines({"Zeros", parameterLine("2", "1", "0.0", "1.0"), traceHeaderLine("1.0", "0.0"),
+                  sampleLine("0.0", {"0", "0", "0", "0", "0", "0"}),
+                  sampleLine("1.0", {"0", "0", "0", "0", "0", "0"})}),
+       {"0"},
+       1,
+       "Zeros"},
+      // Markup and bytes that are no UTF-8 in the title; a degree sign stays.
+      {"TitleOfMarkupAndStrayBytes",
+       listingAt({"1.0"}, "A&B <x> \"q\" \xC2\xB0 \xFF\xE2\x82"),
+       {"0"},
+       1,
+       "A&amp;B &lt;x&gt; &quot;q&quot; \xC2\xB0 \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+}
+
+void PrintTo(const SectionCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class SectionPicture : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(SectionPicture, ParsesRendersAndLeavesEveryOtherByte) {
+  const SectionCase &c = GetParam();
+  Scratch plain;
+  plain.write("zotrema.sig", c.listing);
+  const RunResult expected = plain.run(c.parameters);
+  ASSERT_EQ(expected.exitStatus, 0) << expected.console;
+
+  Scratch drawn;
+  drawn.write("zotrema.sig", c.listing);
+  std::vector<std::string> parameters = c.parameters;
+  parameters.insert(parameters.begin(), "--section=section.svg");
+  const RunResult run = drawn.run(parameters);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.console, expected.console);
+  EXPECT_EQ(run.errors, "");
+  std::map<std::string, std::string> files = drawn.producedFiles();
+  const std::string svg = files["section.svg"];
+  files.erase("section.svg");
+  EXPECT_EQ(files, plain.producedFiles());
+
+  // One path per component of each trace, placed once.
+  EXPECT_EQ(occurrences(svg, "<path id=\"t"), 3u * c.traces);
+  EXPECT_EQ(occurrences(svg, "<use "), 3u * c.traces);
+  EXPECT_NE(svg.find("font-weight=\"bold\">" + c.heading + "</text>"), std::string::npos);
+
+  const std::string picture = (drawn.work() / "section.svg").string();
+  const std::string log = (drawn.work() / "tool.log").string();
+  if (!commandFound("xmllint"))
+    GTEST_SKIP() << "xmllint not found (Debian package libxml2-utils)";
+  EXPECT_EQ(shell("xmllint --noout '" + picture + "'", log), 0) << readWholeFile(log);
+  if (!commandFound("rsvg-convert"))
+    GTEST_SKIP() << "rsvg-convert not found (Debian package librsvg2-bin)";
+  const std::string png = (drawn.work() / "section.png").string();
+  EXPECT_EQ(shell("rsvg-convert -o '" + png + "' '" + picture + "'", log), 0) << readWholeFile(log);
+  EXPECT_EQ(readWholeFile(log), "");
+  EXPECT_EQ(readWholeFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordSection, SectionPicture, ::testing::ValuesIn(sectionCases()),
+                         [](const ::testing::TestParamInfo<SectionCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace zk
