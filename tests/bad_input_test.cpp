@@ -592,6 +592,63 @@ std::vector<HostileCase> hostileCases() {
        kUntouched,
        "/dev/full",
        "console (standard output): cannot write: No space left on device\n"},
+      // The record section's file is created before the listing is opened.
+      {"SectionWithoutItsFile",
+       listing(basicListing()),
+       {"0", "--section"},
+       1,
+       "option --section needs a value: --section FILE",
+       kUntouched},
+      {"SectionInAMissingDirectory",
+       listing(basicListing()),
+       {"0", "--section", "missing/section.svg"},
+       1,
+       R"("missing/section.svg": cannot create: No such file or directory)",
+       kUntouched},
+      {"SectionIsADirectory",
+       basicAnd([](const fs::path &work) {
+         fs::create_directory(work / "section.svg");
+         return std::string();
+       }),
+       {"0", "--section=section.svg"},
+       1,
+       R"("section.svg": cannot create: Is a directory)",
+       plus(kUntouched, {"section.svg/"})},
+      {"SectionInAReadOnlyDirectory",
+       basicAnd([](const fs::path &work) {
+         fs::create_directory(work / "pictures");
+         fs::permissions(work / "pictures", fs::perms::owner_read | fs::perms::owner_exec);
+         return canCreateIn(work / "pictures")
+                    ? std::string("permission bits do not stop this user (root?) from creating")
+                    : std::string();
+       }),
+       {"0", "--section", "pictures/section.svg"},
+       1,
+       R"("pictures/section.svg": cannot create: Permission denied)",
+       plus(kUntouched, {"pictures/"})},
+      // Creating the picture would empty the listing before it is read.
+      {"SectionIsTheListing",
+       listing(basicListing()),
+       {"0", "--section", "./zotrema.sig"},
+       1,
+       R"("./zotrema.sig": is the listing zotrema.sig; the record section would replace it)",
+       kUntouched},
+      {"SectionNameWithControlBytes",
+       listing(basicListing()),
+       {"0", "--section", "no\nsuch/\x1b[31m.svg"},
+       1,
+       R"("no\x0asuch/\x1b[31m.svg": cannot create: No such file or directory)",
+       kUntouched},
+      // Its write failure is found when it is closed, after every other file.
+      {"FullDiskUnderTheSection",
+       basicAnd([](const fs::path &work) {
+         fs::create_symlink("/dev/full", work / "section.svg");
+         return std::string();
+       }),
+       {"0", "--section", "section.svg"},
+       1,
+       R"("section.svg": cannot write: No space left on device)",
+       plus(kComplete, {"section.svg -> /dev/full"})},
       {"FourJunkParameters",
        listing(basicListing()),
        {"x", "", "\x01", "99999999999999"},
