@@ -94,6 +94,9 @@ bool writeComponent(RunStorage &run, const RunOptions &options, std::int32_t tra
   if (!writeTraceFile(run.traceLayouts, name, kept, run.header.samplingInterval, run.work, console,
                       run.traceFileBuffer, failure))
     return false;
+  if (run.section)
+    drawSectionComponent(*run.section, c,
+                         {run.work.samples.data(), static_cast<std::size_t>(std::max(kept, 0))});
   if (run.sac.descriptor >= 0) {
     const SacTrace sacTrace{trace,
                             kComponentLetters[c],
@@ -107,9 +110,6 @@ bool writeComponent(RunStorage &run, const RunOptions &options, std::int32_t tra
                       run.traceFileBuffer, failure))
       return false;
   }
-  if (run.section)
-    drawSectionComponent(*run.section, c,
-                         {run.work.samples.data(), static_cast<std::size_t>(std::max(kept, 0))});
   if (wasWrittenBefore(run.written, name))
     writeLine(console, {"warning: ", nameText(name),
                         " replaces the file of an earlier trace of the same name"});
