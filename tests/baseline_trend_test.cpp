@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -78,29 +79,27 @@ void expectSameBits(const WorkTrace &actual, const std::vector<float> &expected)
 }
 
 TEST(RemoveBaselineTrend, SmallFitsByHand) {
-  // N = 2: s1 = 3, s2 = 5, d = 1, Sx = 4, Sxi = 7, so a = −1, b = 2.
-  auto trace = traceOf([](std::int32_t) { return 99.0f; });
-  trace->at(1) = 1.0f;
-  trace->at(2) = 3.0f;
-  trace->at(3) = 10.0f;
-  trace->at(4) = 20.0f;
-  removeBaselineTrend(*trace, 2, 4);
-  EXPECT_EQ(trace->at(1), 0.0f);
-  EXPECT_EQ(trace->at(2), 0.0f);
-  EXPECT_EQ(trace->at(3), 5.0f);
-  EXPECT_EQ(trace->at(4), 13.0f);
-  EXPECT_EQ(trace->at(5), 99.0f);
-
-  // N = 3: s1 = 6, s2 = 14, d = 6, Sx = 9, Sxi = 23, so a = −2, b = 2.5.
-  trace->at(1) = 1.0f;
-  trace->at(2) = 2.0f;
-  trace->at(3) = 6.0f;
-  trace->at(4) = 0.0f;
-  removeBaselineTrend(*trace, 3, 4);
-  EXPECT_EQ(trace->at(1), 0.5f);
-  EXPECT_EQ(trace->at(2), -1.0f);
-  EXPECT_EQ(trace->at(3), 0.5f);
-  EXPECT_EQ(trace->at(4), -8.0f);
+  // Samples 1 … 4 corrected; sample 5, beyond them, keeps its 99.
+  struct Case {
+    std::int32_t fitCount;
+    std::array<float, 4> before;
+    std::array<float, 5> after;
+  };
+  const Case cases[] = {
+      // N = 2: s1 = 3, s2 = 5, d = 1, Sx = 4, Sxi = 7, so a = −1, b = 2.
+      {2, {1.0f, 3.0f, 10.0f, 20.0f}, {0.0f, 0.0f, 5.0f, 13.0f, 99.0f}},
+      // N = 3: s1 = 6, s2 = 14, d = 6, Sx = 9, Sxi = 23, so a = −2, b = 2.5.
+      {3, {1.0f, 2.0f, 6.0f, 0.0f}, {0.5f, -1.0f, 0.5f, -8.0f, 99.0f}},
+  };
+  for (const Case &c : cases) {
+    auto trace = traceOf([](std::int32_t) { return 99.0f; });
+    for (std::int32_t i = 1; i <= 4; ++i)
+      trace->at(i) = c.before[static_cast<std::size_t>(i - 1)];
+    removeBaselineTrend(*trace, c.fitCount, 4);
+    for (std::int32_t i = 1; i <= 5; ++i)
+      EXPECT_EQ(trace->at(i), c.after[static_cast<std::size_t>(i - 1)])
+          << "sample " << i << " of the fit over " << c.fitCount;
+  }
 }
 
 TEST(RemoveBaselineTrend, RoundsEveryOperationInItsOwnOrder) {

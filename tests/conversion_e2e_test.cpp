@@ -245,6 +245,17 @@ RunExpectation basicRunWithoutOptions(bool helpText) {
                                        "0.4000E+010.2000E+010.0000E+000.1000E+010.1000E+01\n"})});
 }
 
+// The basic fixture run with each of the parameter sets gives `expected`.
+void expectBasicRuns(const std::vector<std::vector<std::string>> &parameterSets,
+                     const RunExpectation &expected) {
+  for (const std::vector<std::string> &parameters : parameterSets) {
+    SCOPED_TRACE(::testing::PrintToString(parameters));
+    Workspace workspace;
+    workspace.writeListing(joinLines(basicListingLines()));
+    expectCompleteRun(workspace, workspace.run(parameters), expected);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Complete runs
 
@@ -324,13 +335,7 @@ TEST(ConversionRunE2E, ParametersThatLeaveBothOptionsOffGiveTheUnchangedOutputWi
       {"0"}, {"-4"},     {"0", "0"},        {"-3", "-1"},         {",3"},
       {"/"}, {"0", "/"}, {"3", "2", "abc"}, {"3", "2", "1", "0"},
   };
-  const RunExpectation expected = basicRunWithoutOptions(false);
-  for (const std::vector<std::string> &parameters : cases) {
-    SCOPED_TRACE(::testing::PrintToString(parameters));
-    Workspace workspace;
-    workspace.writeListing(joinLines(basicListingLines()));
-    expectCompleteRun(workspace, workspace.run(parameters), expected);
-  }
+  expectBasicRuns(cases, basicRunWithoutOptions(false));
 }
 
 // ---------------------------------------------------------------------------
@@ -368,68 +373,82 @@ TEST(TraceNamesE2E, DistanceOf1012Point3ReplacesTheFileOf12Point3AndWarns) {
   expectCompleteRun(workspace, workspace.run({"0"}), expected);
 }
 
-TEST(TraceNamesE2E, AzimuthCodesOfNegativeFullCircleAndFractionalAzimuths) {
-  // Horizontal columns all zero, so east and north are zero at any azimuth.
-  const std::string title = "Azimuths -10, 360 and 359.6";
-  const std::string line2 = parameterLine("2", "3", "0.0", "0.5");
-  const std::array<std::string, 3> headers = {traceHeaderLine("100.0", "-10.0"),
-                                              traceHeaderLine("100.0", "360.0"),
-                                              traceHeaderLine("100.0", "359.6")};
-  const std::array<std::string, 3> codes = {"1000a990", "1000a360", "1000a359"};
-  const std::array<std::array<std::string_view, 2>, 3> verticals = {
-      {{"1.5", "2.0"}, {"2.5", "3.0"}, {"3.5", "-4.0"}}};
-  const std::array<std::string, 3> verticalData = {
-      "0.1500E+010.2000E+01\n", "0.2500E+010.3000E+01\n", "0.3500E+01-.4000E+01\n"};
-  std::vector<std::string> lines = {title, line2};
-  std::vector<TraceExpectation> traces;
-  for (std::size_t t = 0; t < 3; ++t) {
-    lines.push_back(headers[t]);
-    lines.push_back(sampleLine("0.0", {"0.0", "0.0", verticals[t][0], "0.0", "0.0", "0.0"}));
-    lines.push_back(sampleLine("0.5", {"0.0", "0.0", "0.0", "0.0", "0.0", verticals[t][1]}));
-    traces.push_back({headers[t],
-                      codes[t],
-                      countLine("2", "0.500000"),
-                      {"0.0000E+000.0000E+00\n", "0.0000E+000.0000E+00\n", verticalData[t]}});
-  }
-  Workspace workspace;
-  workspace.writeListing(joinLines(lines));
-  expectCompleteRun(
-      workspace, workspace.run({"0"}),
-      completeRun(false, title, line2, "0,  3, 24.0, 15.0,  1,       2, 0.8", traces));
+// Three traces of two samples whose horizontal columns are all zero, so that
+// east and north are zero at any azimuth: only the names and the vertical
+// component vary.
+struct NamedTracesCase {
+  const char *name;
+  const char *title;
+  const char *endTime;                                         // the second sample's time, from 0.0
+  const char *interval;                                        // as the trace files show it
+  std::array<std::array<std::string_view, 2>, 3> headerFields; // distance, azimuth
+  std::array<std::string, 3> codes;
+  // The vertical of the first and second sample; the second in column 6
+  // (and column 3 zero) when `secondInColumn6`, in column 3 otherwise.
+  std::array<std::array<std::string_view, 2>, 3> verticals;
+  bool secondInColumn6;
+  std::array<std::string, 3> verticalData;
+};
+
+const NamedTracesCase kNamedTracesCases[] = {
+    {"AzimuthCodesOfNegativeFullCircleAndFractionalAzimuths",
+     "Azimuths -10, 360 and 359.6",
+     "0.5",
+     "0.500000",
+     {{{"100.0", "-10.0"}, {"100.0", "360.0"}, {"100.0", "359.6"}}},
+     {"1000a990", "1000a360", "1000a359"},
+     {{{"1.5", "2.0"}, {"2.5", "3.0"}, {"3.5", "-4.0"}}},
+     true,
+     {"0.1500E+010.2000E+01\n", "0.2500E+010.3000E+01\n", "0.3500E+01-.4000E+01\n"}},
+    // 7999.9 still fits (code 99999); 8000.0 needs six digits; 1.0E+30 is far
+    // beyond the 32-bit range.
+    {"DistancesOf8000AndMoreGiveAsterisks",
+     "Distances at the limit of the name",
+     "1.0",
+     "1.000000",
+     {{{"7999.9", "10.0"}, {"8000.0", "45.0"}, {"1.0E+30", "0.0"}}},
+     {"9999a010", "****a045", "****a000"},
+     {{{"1.0", "2.0"}, {"-1.0", "-2.0"}, {"0.5", "0.25"}}},
+     false,
+     {"0.1000E+010.2000E+01\n", "-.1000E+01-.2000E+01\n", "0.5000E+000.2500E+00\n"}},
+};
+
+void PrintTo(const NamedTracesCase &c, std::ostream *os) {
+  *os << c.name;
 }
 
-TEST(TraceNamesE2E, DistancesOf8000AndMoreGiveAsterisks) {
-  // 7999.9 still fits (code 99999); 8000.0 needs six digits; 1.0E+30 is far
-  // beyond the 32-bit range. Horizontals are zero, so azimuth 45 is exact.
-  const std::string title = "Distances at the limit of the name";
-  const std::string line2 = parameterLine("2", "3", "0.0", "1.0");
-  const std::array<std::string, 3> headers = {traceHeaderLine("7999.9", "10.0"),
-                                              traceHeaderLine("8000.0", "45.0"),
-                                              traceHeaderLine("1.0E+30", "0.0")};
-  const std::array<std::string, 3> codes = {"9999a010", "****a045", "****a000"};
-  const std::array<std::array<std::string_view, 2>, 3> verticals = {
-      {{"1.0", "2.0"}, {"-1.0", "-2.0"}, {"0.5", "0.25"}}};
-  const std::array<std::string, 3> verticalData = {
-      "0.1000E+010.2000E+01\n", "-.1000E+01-.2000E+01\n", "0.5000E+000.2500E+00\n"};
-  std::vector<std::string> lines = {title, line2};
+class NamedTracesE2E : public ::testing::TestWithParam<NamedTracesCase> {};
+
+TEST_P(NamedTracesE2E, NamesEachTraceByItsCodes) {
+  const NamedTracesCase &c = GetParam();
+  const std::string line2 = parameterLine("2", "3", "0.0", c.endTime);
+  std::vector<std::string> lines = {c.title, line2};
   std::vector<TraceExpectation> traces;
   for (std::size_t t = 0; t < 3; ++t) {
-    lines.push_back(headers[t]);
-    lines.push_back(sampleLine("0.0", {"0.0", "0.0", verticals[t][0], "0.0", "0.0", "0.0"}));
-    lines.push_back(sampleLine("1.0", {"0.0", "0.0", verticals[t][1], "0.0", "0.0", "0.0"}));
-    traces.push_back({headers[t],
-                      codes[t],
-                      countLine("2", "1.000000"),
-                      {"0.0000E+000.0000E+00\n", "0.0000E+000.0000E+00\n", verticalData[t]}});
+    const std::string header = traceHeaderLine(c.headerFields[t][0], c.headerFields[t][1]);
+    const std::string_view second = c.verticals[t][1];
+    lines.push_back(header);
+    lines.push_back(sampleLine("0.0", {"0.0", "0.0", c.verticals[t][0], "0.0", "0.0", "0.0"}));
+    lines.push_back(sampleLine(c.endTime, {"0.0", "0.0", c.secondInColumn6 ? "0.0" : second, "0.0",
+                                           "0.0", c.secondInColumn6 ? second : "0.0"}));
+    traces.push_back({header,
+                      c.codes[t],
+                      countLine("2", c.interval),
+                      {"0.0000E+000.0000E+00\n", "0.0000E+000.0000E+00\n", c.verticalData[t]}});
   }
-  RunExpectation expected =
-      completeRun(false, title, line2, "0,  3, 24.0, 15.0,  1,       2, 0.8", traces);
-  ASSERT_EQ(expected.files.count("talvek/r****a045.e"), 1u);
-  ASSERT_NE(expected.console.find("writing file talvek\\r****a045.e\n"), std::string::npos);
+  const RunExpectation expected =
+      completeRun(false, c.title, line2, "0,  3, 24.0, 15.0,  1,       2, 0.8", traces);
+  // Three names apart: nine trace files, three plot-parameter files.
+  ASSERT_EQ(expected.files.size(), 12u);
   Workspace workspace;
   workspace.writeListing(joinLines(lines));
   expectCompleteRun(workspace, workspace.run({"0"}), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, NamedTracesE2E, ::testing::ValuesIn(kNamedTracesCases),
+                         [](const ::testing::TestParamInfo<NamedTracesCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // Listing header and line reading
@@ -837,13 +856,7 @@ TEST(BaselineTrendE2E, FitOverThreeSamplesRemovesTheLineFromTheWholeTrace) {
                                     "-.1000E+010.2000E+01-.1000E+010.4000E+01-.2000E+01\n",
                                     "0.0000E+000.0000E+000.0000E+000.3000E+010.5000E+01\n"})});
   // A limit of 0 or at least the sample count leaves all five samples.
-  const std::vector<std::vector<std::string>> cases = {{"3"}, {"3", "0"}, {"3", "5"}, {"3,x", "9"}};
-  for (const std::vector<std::string> &parameters : cases) {
-    SCOPED_TRACE(::testing::PrintToString(parameters));
-    Workspace workspace;
-    workspace.writeListing(joinLines(basicListingLines()));
-    expectCompleteRun(workspace, workspace.run(parameters), expected);
-  }
+  expectBasicRuns({{"3"}, {"3", "0"}, {"3", "5"}, {"3,x", "9"}}, expected);
 }
 
 TEST(BaselineTrendE2E, LimitBelowTheBaselineCountKeepsTheFitOfTheFullTrace) {

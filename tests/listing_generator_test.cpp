@@ -1,4 +1,5 @@
 #include "bench/listing_generator.h"
+#include "support/exact_fields.h"
 #include "support/listing_text.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,23 @@ SyntheticListing settings(int traces, int samples, std::uint64_t seed, double st
   return listing;
 }
 
+std::vector<std::string> generatedLines(int traces, int samples, std::uint64_t seed, double start,
+                                        double end) {
+  return splitLines(syntheticListingText(settings(traces, samples, seed, start, end)));
+}
+
+// Two header lines, then a header line and the sample lines of each trace.
+std::size_t listingLineCount(int traces, int samples) {
+  return 2u + static_cast<std::size_t>(traces) * (1 + static_cast<std::size_t>(samples));
+}
+
+// Field `index` of a sample line (0 the time, 1 to 6 the amplitudes), at the
+// columns of the listing's sample-line layout.
+std::string sampleField(const std::string &line, int index) {
+  const FieldColumns field = sampleLineField(index);
+  return line.substr(field.start, field.width);
+}
+
 TEST(ListingGenerator, SameSeedGivesSameBytesOtherSeedsDiffer) {
   const std::string first = syntheticListingText(settings(3, 300, 42, 0.0, 2.99));
   EXPECT_EQ(first, syntheticListingText(settings(3, 300, 42, 0.0, 2.99)));
@@ -72,9 +90,8 @@ TEST(ListingGenerator, ParameterLineHoldsCountsAndTimesInTheirColumns) {
            Case{1, 16500, -5.0, 160.0, "16500", "  1", "   -5.0000", "  160.0000"},
        }) {
     SCOPED_TRACE(c.samplesField);
-    const std::vector<std::string> lines =
-        splitLines(syntheticListingText(settings(c.traces, c.samples, 1, c.start, c.end)));
-    ASSERT_EQ(lines.size(), 2u + static_cast<std::size_t>(c.traces) * (1 + c.samples));
+    const std::vector<std::string> lines = generatedLines(c.traces, c.samples, 1, c.start, c.end);
+    ASSERT_EQ(lines.size(), listingLineCount(c.traces, c.samples));
     EXPECT_LE(lines[0].size(), 72u);
     const std::string &parameters = lines[1];
     ASSERT_EQ(parameters.size(), 85u);
@@ -83,17 +100,16 @@ TEST(ListingGenerator, ParameterLineHoldsCountsAndTimesInTheirColumns) {
     EXPECT_EQ(columns(parameters, 23, 32), c.startField);
     EXPECT_EQ(columns(parameters, 40, 49), c.endField);
     // The first trace's samples run from the start to the end time.
-    EXPECT_EQ(number(columns(lines[3], 2, 9)), number(c.startField));
-    EXPECT_EQ(number(columns(lines[2 + c.samples], 2, 9)), number(c.endField));
+    EXPECT_EQ(number(sampleField(lines[3], 0)), number(c.startField));
+    EXPECT_EQ(number(sampleField(lines[2 + c.samples], 0)), number(c.endField));
   }
 }
 
 TEST(ListingGenerator, TraceAndSampleLinesFollowTheirLayouts) {
   constexpr int kTraces = 5;
   constexpr int kSamples = 400;
-  const std::vector<std::string> lines =
-      splitLines(syntheticListingText(settings(kTraces, kSamples, 7, 0.0, 3.99)));
-  ASSERT_EQ(lines.size(), 2u + kTraces * (1 + kSamples));
+  const std::vector<std::string> lines = generatedLines(kTraces, kSamples, 7, 0.0, 3.99);
+  ASSERT_EQ(lines.size(), listingLineCount(kTraces, kSamples));
   double previousDistance = 0.0;
   for (int trace = 0; trace < kTraces; ++trace) {
     const std::size_t headerIndex = 2 + trace * (1 + kSamples);
@@ -114,13 +130,14 @@ TEST(ListingGenerator, TraceAndSampleLinesFollowTheirLayouts) {
     for (int j = 1; j <= kSamples; ++j) {
       const std::string &line = lines[headerIndex + j];
       ASSERT_EQ(line.size(), 75u) << line;
-      for (int blank : {1, 10, 21, 32, 43, 54, 65})
-        ASSERT_EQ(line[blank - 1], ' ') << line;
-      const double time = number(columns(line, 2, 9));
+      // The column before each field is blank.
+      for (int field = 0; field < kSampleLineValues; ++field)
+        ASSERT_EQ(line[sampleLineField(field).start - 1], ' ') << line;
+      const double time = number(sampleField(line, 0));
       ASSERT_GT(time, previousTime) << line;
       previousTime = time;
-      for (int field = 0; field < 6; ++field)
-        ASSERT_TRUE(isAmplitudeField(columns(line, 11 + 11 * field, 20 + 11 * field))) << line;
+      for (int field = 1; field < kSampleLineValues; ++field)
+        ASSERT_TRUE(isAmplitudeField(sampleField(line, field))) << line;
     }
   }
 }
@@ -154,22 +171,21 @@ TEST(ListingGenerator, AmplitudeFieldsRoundToFourSignificantDigits) {
   }
 }
 
-// Peak magnitude of the given columns (1-based) over sample lines first … last.
+// Peak magnitude of the given amplitudes (1 to 6) over sample lines first … last.
 double peak(const std::vector<std::string> &lines, std::size_t first, std::size_t last,
             int firstColumn, int lastColumn) {
   double largest = 0.0;
   for (std::size_t i = first; i <= last; ++i)
     for (int column = firstColumn; column <= lastColumn; ++column)
-      largest = std::max(largest, std::fabs(number(lines[i].substr(10 + 11 * (column - 1), 10))));
+      largest = std::max(largest, std::fabs(number(sampleField(lines[i], column))));
   return largest;
 }
 
 TEST(ListingGenerator, SeismogramsStartQuietlyAndWeakenWithDistance) {
   constexpr int kTraces = 4;
   constexpr int kSamples = 1500;
-  const std::vector<std::string> lines =
-      splitLines(syntheticListingText(settings(kTraces, kSamples, 1, 0.0, 14.99)));
-  ASSERT_EQ(lines.size(), 2u + kTraces * (1 + kSamples));
+  const std::vector<std::string> lines = generatedLines(kTraces, kSamples, 1, 0.0, 14.99);
+  ASSERT_EQ(lines.size(), listingLineCount(kTraces, kSamples));
   std::vector<double> peaks;
   std::size_t previousOnset = 0;
   for (int trace = 0; trace < kTraces; ++trace) {
