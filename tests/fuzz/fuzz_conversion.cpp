@@ -4,6 +4,9 @@
 //   that many runstring parameters, each ended by a NUL byte;
 //   the rest: the listing zotrema.sig.
 // A flags byte of '0', '1', '2' or '3' keeps a seed readable as text.
+// Parameters may be options; an input that gives an option and a parameter
+// holding a '/' is passed over, so that no option can write outside the
+// working directory.
 //
 // Each input runs in the same private working directory, emptied before the
 // run; the console goes to a file beside it. Beyond the sanitizers' checks it
@@ -43,14 +46,18 @@ constexpr std::uint8_t kNoTraceDirectory = 0x04;
 constexpr std::uint8_t kNoListing = 0x08;
 
 constexpr std::string_view kClosingAdvice = "kalemotz.par to kalemot.par, then type kalemot";
+// --help and --version end a run at once, with status 0 and no file written.
+constexpr std::string_view kUsageStart = "Usage: zotrema2kalemot ";
+constexpr std::string_view kVersionStart = "zotrema2kalemot ";
 constexpr std::string_view kPlotFiles[] = {"kalemote.par", "kalemotn.par", "kalemotz.par"};
 constexpr std::string_view kTitles[] = {"synthetic E seismograms from ZOTREMA",
                                         "synthetic N seismograms from ZOTREMA",
                                         "synthetic Z seismograms from ZOTREMA"};
-// Every stop message begins with what it is about.
+// Every stop message begins with what it is about: a fixed file or subject,
+// or the path an option gave.
 constexpr std::string_view kMessageStarts[] = {
-    "zotrema.sig: ", "zotrema.sig line ", "runstring parameter ", "baseline count ",
-    "talvek/r",      "kalemote.par: ",    "kalemotn.par: ",       "kalemotz.par: ",
+    "zotrema.sig: ",  "zotrema.sig line ", "runstring parameter ", "baseline count ", "talvek/r",
+    "kalemote.par: ", "kalemotn.par: ",    "kalemotz.par: ",       "unknown option ", "option ",
 };
 
 constexpr std::string_view kSandboxPrefix = "zk-fuzz-";
@@ -144,7 +151,31 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
-void checkConsole(int status, std::string_view console) {
+// A stop message may also begin with a path an option gave: an argument, or
+// what follows the '=' of one.
+bool startsWithGivenPath(std::string_view line, std::span<const char *const> parameters) {
+  for (std::string_view parameter : parameters) {
+    const std::size_t equals = parameter.find('=');
+    const std::string_view value =
+        equals == std::string_view::npos ? parameter : parameter.substr(equals + 1);
+    if (!value.empty() && line.starts_with(value) && line.size() > value.size() &&
+        (line[value.size()] == ':' || line[value.size()] == '/'))
+      return true;
+  }
+  return false;
+}
+
+bool givesOptionAndSlash(std::span<const char *const> parameters) {
+  bool option = false;
+  bool slash = false;
+  for (std::string_view parameter : parameters) {
+    option = option || parameter.starts_with("-");
+    slash = slash || parameter.find('/') != std::string_view::npos;
+  }
+  return option && slash;
+}
+
+void checkConsole(int status, std::string_view console, std::span<const char *const> parameters) {
   check(!console.empty() && console.back() == '\n', "the console does not end with a line end",
         console);
   for (char c : console) {
@@ -155,11 +186,14 @@ void checkConsole(int status, std::string_view console) {
   const std::vector<std::string_view> lines = linesOf(console);
   const std::string_view last = lines.back();
   if (status == 0) {
-    check(last == kClosingAdvice, "a complete run does not end with the closing advice", console);
+    check(last == kClosingAdvice || lines.front().starts_with(kUsageStart) ||
+              (lines.size() == 1 && lines.front().starts_with(kVersionStart)),
+          "a complete run ends neither with the closing advice nor after the usage or version",
+          console);
     return;
   }
   check(!last.empty(), "a stop without a message", console);
-  bool known = false;
+  bool known = startsWithGivenPath(last, parameters);
   for (std::string_view start : kMessageStarts)
     known = known || last.starts_with(start);
   check(known, "a stop message of no known form", last);
@@ -240,13 +274,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<const char *> pointers;
   for (const std::string &parameter : parameters)
     pointers.push_back(parameter.c_str());
+  if (givesOptionAndSlash(pointers))
+    return 0;
 
   const Sandbox &box = sandbox();
   const Outcome outcome = runIn(box, flags, rest, pointers);
   check(outcome.status == 0 || outcome.status == 1, "an exit status other than 0 and 1");
-  checkConsole(outcome.status, outcome.console);
-  if (outcome.status == 0)
+  checkConsole(outcome.status, outcome.console, pointers);
+  if (outcome.status == 0 && outcome.console.ends_with(std::string(kClosingAdvice) + "\n"))
     checkPlotParameterFiles(box);
+  if (outcome.status == 0 && !outcome.console.ends_with(std::string(kClosingAdvice) + "\n"))
+    check(outcome.files.empty(), "--help or --version wrote a file");
 
   // "\r\n" ends a line as "\n" does: the same listing with carriage returns
   // converts, or stops, exactly alike.
