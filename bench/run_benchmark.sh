@@ -13,7 +13,9 @@
 # and again over that copy, median of five, and the ratios converter/floor.
 # Each round also converts once with --sac sac (fresh talvek/ and sac/), the
 # run that writes every component as a SAC file too, reported beside the run
-# without it, with the ratio of their wall times.
+# without it, with the ratio of their wall times, and once with --section
+# section.svg (fresh talvek/), the run that also draws its record section,
+# reported the same way.
 # Then it converts a listing of about 1 MiB five times (fresh and rewritten)
 # for its median times and peak resident memory.
 #
@@ -144,6 +146,13 @@ convert_with_sac_in() {
   rewrite_in "$1" --sac sac
 }
 
+# One conversion in $1 with --section section.svg, into a fresh talvek/.
+convert_with_section_in() {
+  rm -rf -- "$1/talvek" "$1/section.svg" "$1"/kalemot?.par
+  mkdir "$1/talvek"
+  rewrite_in "$1" --section section.svg
+}
+
 # Appends the last measurement to the arrays named by the prefix $1.
 record() {
   local -n wall_runs=${1}_wall user_runs=${1}_user system_runs=${1}_system rss_runs=${1}_rss
@@ -161,6 +170,7 @@ listing_bytes=$(stat -c %s "$big/zotrema.sig")
 fresh_wall=() fresh_user=() fresh_system=() fresh_rss=()
 rewritten_wall=() rewritten_user=() rewritten_system=() rewritten_rss=()
 sac_wall=() sac_user=() sac_system=() sac_rss=()
+section_wall=() section_user=() section_system=() section_rss=()
 read_wall=() copy_wall=() recopy_wall=() floor_wall=() refloor_wall=()
 for ((run = 1; run <= kRepetitions; ++run)); do
   echo "converting ${kBigTraces} x ${kBigSamples}: run $run of $kRepetitions" >&2
@@ -184,7 +194,10 @@ for ((run = 1; run <= kRepetitions; ++run)); do
 
   convert_with_sac_in "$big"
   record sac
+  convert_with_section_in "$big"
+  record section
 done
+section_bytes=$(stat -c %s "$big/section.svg")
 sac_files=("$big"/sac/*.sac)
 sac_bytes=$(du -cb "$big/sac" | tail -n 1)
 sac_bytes=${sac_bytes%%[[:space:]]*}
@@ -233,6 +246,7 @@ row "" "wall s" "user s" "system s" "/ floor" "peak RSS MiB"
 converter_row "converter, fresh talvek/" fresh "$floor"
 converter_row "converter, over the last run's" rewritten "$refloor"
 converter_row "converter --sac, fresh talvek/ sac/" sac "$floor"
+converter_row "converter --section, fresh talvek/" section "$floor"
 row "I/O floor, fresh (read + copy)" "$(as_seconds "$floor")" "" "" "" ""
 row "I/O floor, over the last copy" "$(as_seconds "$refloor")" "" "" "" ""
 row "  read listing (cat)" "$(as_seconds "$(median "${read_wall[@]}")")" "" "" "" ""
@@ -243,3 +257,5 @@ converter_row "converter, $(as_mb "$small_bytes") MB listing, over" resmall ""
 row "peak RSS, larger minus smaller" "" "" "" "" "$(as_mib $((big_rss - small_rss)))"
 echo "with --sac: ${#sac_files[@]} SAC files, $(as_mb "$sac_bytes") MB; wall time" \
   "$(as_hundredths "$(ratio_of "$(median "${sac_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without"
+echo "with --section: a picture of $(as_mb "$section_bytes") MB; wall time" \
+  "$(as_hundredths "$(ratio_of "$(median "${section_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without"
