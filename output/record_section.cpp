@@ -1,6 +1,7 @@
 #include "output/record_section.h"
 
 #include "format/message_text.h"
+#include "output/plot_parameter_files.h"
 #include "output/xml_text.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ constexpr int kCaptionLines = 3;
 constexpr double kLabelSpacing = 10.0; // the least room between two trace labels
 constexpr double kPathUnits = 10.0;    // path coordinates in tenths of a pixel
 constexpr char kComponentNames[] = {'E', 'N', 'Z'};
-constexpr char kComponentIds[] = {'e', 'n', 'z'};
 
 // A number's text, for the full expression that writes it.
 struct NumberText {
@@ -172,7 +172,7 @@ int distanceRank(float distance) {
   return distance < 0 ? 0 : 2;
 }
 
-// The range of the finite distances; an empty Axis at 0 when there are none.
+// The range of the finite distances; without any, an Axis of NaN, which has no ticks.
 Axis distanceAxis(const RecordSection &section) {
   Axis axis{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
   for (int i = 0; i < section.traces; ++i)
@@ -247,7 +247,7 @@ void writeTraces(RecordSection &section) {
   TextSink &out = section.file;
   const NumberText scale = generalNumber(1.0 / kPathUnits, 6);
   for (int c = 0; c < 3; ++c) {
-    const char id = kComponentIds[c];
+    const char id = kComponentLetters[c];
     put(out, {R"(<clipPath id="panel-)",
               {&id, 1},
               R"("><rect x=")",
@@ -462,7 +462,7 @@ void drawSectionComponent(RecordSection &section, int component, std::span<const
   };
   text(R"(<path id="t)");
   out = std::to_chars(out, end, section.traces).ptr;
-  *out++ = kComponentIds[component];
+  *out++ = kComponentLetters[component];
   text(R"(" d=")");
   int subpathPoints = 0;
   const auto point = [&](std::int32_t index, float value) {

@@ -18,6 +18,7 @@
 // which must change nothing.
 
 #include "app/run.h"
+#include "format/message_text.h"
 
 #include <cerrno>
 #include <csignal>
@@ -151,8 +152,8 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
-// A stop message may also begin with a path an option gave: an argument, or
-// what follows the '=' of one.
+// A stop message may also begin with a path an option gave, as it is or
+// quoted: an argument, or what follows the '=' of one.
 bool startsWithGivenPath(std::string_view line, std::span<const char *const> parameters) {
   for (std::string_view parameter : parameters) {
     const std::size_t equals = parameter.find('=');
@@ -160,6 +161,9 @@ bool startsWithGivenPath(std::string_view line, std::span<const char *const> par
         equals == std::string_view::npos ? parameter : parameter.substr(equals + 1);
     if (!value.empty() && line.starts_with(value) && line.size() > value.size() &&
         (line[value.size()] == ':' || line[value.size()] == '/'))
+      return true;
+    // The record section names its file quoted, control bytes and all.
+    if (!value.empty() && line.starts_with(quoted(value) + ":"))
       return true;
   }
   return false;
