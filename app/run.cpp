@@ -151,7 +151,7 @@ bool openListing(LineReader &listing, std::string &failure) {
         std::string(kListingName) + ": cannot open: " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
-  // The reader's own block is the only buffer the listing needs.
+  // The reader's own window or block is the only buffer the listing needs.
   std::setvbuf(listing.file, nullptr, _IONBF, 0);
   // A listing that opens but cannot be read (a directory, say) stops the run
   // here, before any plot-parameter file is created.
@@ -196,9 +196,7 @@ void closeAll(RunStorage &run) {
   closeSacDirectory(run.sac);
   if (run.section)
     abandonRecordSection(*run.section);
-  if (run.listing.file != nullptr)
-    std::fclose(run.listing.file);
-  run.listing.file = nullptr;
+  closeLineReader(run.listing);
 }
 
 // Writes out the console; the exit status: 0 after a complete run whose

@@ -1,5 +1,9 @@
-// Streaming a text file line by line through one fixed block: memory stays
-// the same whatever the file's size or the length of its lines.
+// Streaming a text file line by line through a fixed window: memory stays
+// the same whatever the file's size or the length of its lines. A regular
+// file is mapped a window at a time and the window unmapped behind the
+// reader, so that its text is never copied; anything else (a pipe, a file
+// that reports no size, a file that cannot be mapped) is read through one
+// block.
 #pragma once
 
 #include <array>
@@ -10,35 +14,47 @@
 
 namespace zk {
 
-inline constexpr std::size_t kReadBlockSize = std::size_t{1} << 18;
-// Of a line longer than the block only its first columns are kept: every
-// layout of the listing ends far before them.
+// A line whose line end does not follow within this many characters of its
+// start is a long line: only its first kKeptColumns are kept, as every layout
+// of the listing ends far before them.
+inline constexpr std::size_t kReadBlockSize = std::size_t{1} << 16;
 inline constexpr std::size_t kKeptColumns = 256;
+// The mapped window: a line of up to kReadBlockSize characters always lies
+// within it once it starts at the page of the line's start.
+inline constexpr std::size_t kMappedWindowSize = std::size_t{1} << 19;
 
 struct LineReader {
   std::FILE *file = nullptr;
-  std::array<char, kReadBlockSize> block;
-  std::size_t begin = 0; // the unread part of the block is [begin, end)
+  // The unread text is [begin, end) of `text`: the mapped window, or `block`.
+  const char *text = nullptr;
+  std::size_t begin = 0;
   std::size_t end = 0;
+  bool mapped = false;
+  std::int64_t fileSize = 0;     // of a mapped file, when it was opened
+  std::int64_t windowOffset = 0; // where in the file the mapped window starts
   bool endOfFile = false;
   int error = 0;               // errno of a failed read
   std::int64_t lineNumber = 0; // of the line last returned
   // The line last returned ended the file without a line end: a copy cut off
   // inside it looks just like that.
   bool lastLineUnended = false;
+  std::array<char, kReadBlockSize> block;
   std::array<char, kKeptColumns> longLineHead;
 };
 
 enum class LineStatus : std::uint8_t { Line, EndOfFile, ReadError };
 
-// Reads the file's first block ahead of the first line, so that a file that
-// opens but cannot be read (a directory, say) is found at once; false with
-// `error` set when the read fails.
+// Maps or reads the file's first window ahead of the first line, so that a
+// file that opens but cannot be read (a directory, say) is found at once;
+// false with `error` set when the read fails.
 bool readFirstBlock(LineReader &reader);
 
 // The next line without its line end ("\n" or "\r\n"); the view lives until
 // the next call. A last line without a line end is a line too, and sets
 // `lastLineUnended` (a lone "\r" ending it counts as a line end).
 LineStatus nextLine(LineReader &reader, std::string_view &line);
+
+// Unmaps the window and closes the file.
+void closeLineReader(LineReader &reader);
 
 } // namespace zk
