@@ -614,13 +614,12 @@ std::vector<HostileCase> hostileCases() {
        1,
        R"("section.svg": cannot create: Is a directory)",
        plus(kUntouched, {"section.svg/"})},
-      {"SectionInAReadOnlyDirectory",
+      {"SectionInAReadOnlyDirectory_SkippedAsRoot",
        basicAnd([](const fs::path &work) {
          fs::create_directory(work / "pictures");
          fs::permissions(work / "pictures", fs::perms::owner_read | fs::perms::owner_exec);
-         return canCreateIn(work / "pictures")
-                    ? std::string("permission bits do not stop this user (root?) from creating")
-                    : std::string();
+         return canCreateIn(work / "pictures") ? unstoppedBy("creating files in pictures/")
+                                               : std::string();
        }),
        {"0", "--section", "pictures/section.svg"},
        1,
