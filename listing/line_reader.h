@@ -54,6 +54,19 @@ bool readFirstBlock(LineReader &reader);
 // `lastLineUnended` (a lone "\r" ending it counts as a line end).
 LineStatus nextLine(LineReader &reader, std::string_view &line);
 
+// The unread text of the window or block, for a caller that recognises a
+// line of its own shape there; it may end inside the next line.
+inline std::string_view unreadText(const LineReader &reader) {
+  return {reader.text + reader.begin, reader.end - reader.begin};
+}
+
+// Takes the first `length` characters of the unread text, a whole line with
+// its line end, as the next line.
+inline void takeLine(LineReader &reader, std::size_t length) {
+  reader.begin += length;
+  ++reader.lineNumber;
+}
+
 // Unmaps the window and closes the file.
 void closeLineReader(LineReader &reader);
 

@@ -166,6 +166,15 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
                 " has more than " + std::to_string(kMaxSamples) + " samples";
       return false;
     }
+    // The usual line straight from the reader's text, without finding its end first.
+    float usual[kSampleLineValues];
+    std::size_t length = 0;
+    if (readUsualSampleLineOf(unreadText(reader), usual, length)) {
+      takeLine(reader, length);
+      times.at(j) = usual[0];
+      std::memcpy(&samples.at(j, 1), &usual[1], kSampleColumns * sizeof(float));
+      continue;
+    }
     std::string_view line;
     if (!fetchLine(reader, line, {"sample line", trace, j}, failure) ||
         !checkNotCutOff(reader, layouts.sampleLine, line, failure))

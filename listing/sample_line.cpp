@@ -15,7 +15,7 @@ constexpr std::size_t kTimeStart = 1;
 constexpr std::size_t kFirstAmplitudeStart = 10;
 constexpr std::size_t kAmplitudeStride = 11;
 constexpr std::size_t kAmplitudes = 6;
-constexpr std::size_t kLineWidth = 75;
+constexpr std::size_t kLineWidth = kUsualSampleLineWidth;
 constexpr int kDecimals = 4;
 
 // The line's columns are checked sixteen at a time, in chunks that start at
@@ -60,9 +60,11 @@ constexpr ColumnRanges makeColumnRanges() {
 
 constexpr ColumnRanges kRanges = makeColumnRanges();
 
-// Nonzero when one of the line's first kLineWidth columns lies outside its range.
+// Nonzero when one of the line's first kLineWidth columns lies outside its
+// range, or is a line end (which the free columns would otherwise let pass).
 std::uint64_t columnsOutOfRange(const unsigned char *columns) {
   Chunk outside{};
+  const Chunk lineEnds = Chunk{} + static_cast<unsigned char>('\n');
   for (const std::size_t start : kChunkStarts) {
     Chunk bytes;
     Chunk low;
@@ -70,7 +72,8 @@ std::uint64_t columnsOutOfRange(const unsigned char *columns) {
     std::memcpy(&bytes, columns + start, kChunk);
     std::memcpy(&low, kRanges.low.data() + start, kChunk);
     std::memcpy(&span, kRanges.span.data() + start, kChunk);
-    outside |= static_cast<Chunk>(static_cast<Chunk>(bytes - low) > span);
+    outside |= static_cast<Chunk>(static_cast<Chunk>(bytes - low) > span) |
+               static_cast<Chunk>(bytes == lineEnds);
   }
   std::uint64_t halves[2];
   std::memcpy(halves, &outside, sizeof halves);
@@ -155,6 +158,23 @@ bool readUsualSampleLine(std::string_view line, float (&values)[kSampleLineValue
     if (!roundShortDecimal(amplitudeOf(amplitudes + kAmplitudeStride * k), values[k + 1]))
       return false;
   return true;
+}
+
+} // namespace zk
+
+namespace zk {
+
+bool readUsualSampleLineOf(std::string_view text, float (&values)[kSampleLineValues],
+                           std::size_t &length) {
+  if (text.size() <= kLineWidth)
+    return false;
+  if (text[kLineWidth] == '\n')
+    length = kLineWidth + 1;
+  else if (text[kLineWidth] == '\r' && text.size() > kLineWidth + 1 && text[kLineWidth + 1] == '\n')
+    length = kLineWidth + 2;
+  else
+    return false;
+  return readUsualSampleLine(text.substr(0, kLineWidth), values);
 }
 
 } // namespace zk

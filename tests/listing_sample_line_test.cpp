@@ -124,5 +124,47 @@ TEST(UsualSampleLine, AgreesWithTheExactConversionOnEveryFourDigitField) {
   EXPECT_GT(taken, lines * 72 / 199 - lines / 100);
 }
 
+// Straight from the reader's text: only a line of exactly the usual width,
+// ended by "\n" or "\r\n", is taken, never one that a line end in a free
+// column makes shorter.
+TEST(UsualSampleLine, TakesOnlyAWholeUsualLineFromTheReadersText) {
+  const std::string usual = kTime + kAmplitudes;
+  const auto withLineEndAt = [&](std::size_t column) {
+    std::string text = usual + "\n";
+    text[column] = '\n';
+    return text;
+  };
+  struct Case {
+    std::string text;
+    std::size_t length; // 0: not taken
+  };
+  const Case cases[] = {
+      {usual + "\n" + usual + "\n", 76},
+      {usual + "\r\n", 77},
+      {usual + "\n", 76},
+      {usual, 0},                        // the line end not yet in the text
+      {usual + "\r", 0},                 // nor here
+      {usual + "\rx", 0},                // a lone "\r" is no line end
+      {usual + " \n", 0},                // longer than the usual width
+      {usual.substr(0, 74) + "\r\n", 0}, // shorter
+      {withLineEndAt(0), 0},             // the skipped first column
+      {withLineEndAt(9), 0},             // the blank before an amplitude
+      {withLineEndAt(2), 0},             // within the time's free columns
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    float values[kSampleLineValues];
+    std::size_t length = 0;
+    EXPECT_EQ(readUsualSampleLineOf(c.text, values, length), c.length != 0);
+    if (c.length == 0)
+      continue;
+    EXPECT_EQ(length, c.length);
+    float whole[kSampleLineValues];
+    ASSERT_TRUE(readUsualSampleLine(usual, whole));
+    for (int i = 0; i < kSampleLineValues; ++i)
+      EXPECT_EQ(bitsOf(values[i]), bitsOf(whole[i])) << i;
+  }
+}
+
 } // namespace
 } // namespace zk
