@@ -245,7 +245,7 @@ echo "listing ${kBigTraces} x ${kBigSamples} samples, $(as_mb "$listing_bytes") 
 row "" "wall s" "user s" "system s" "/ floor" "peak RSS MiB"
 converter_row "converter, fresh talvek/" fresh "$floor"
 converter_row "converter, over the last run's" rewritten "$refloor"
-converter_row "converter --sac, fresh talvek/ sac/" sac "$floor"
+converter_row "converter --sac, fresh (+ sac/)" sac "$floor"
 converter_row "converter --section, fresh talvek/" section "$floor"
 row "I/O floor, fresh (read + copy)" "$(as_seconds "$floor")" "" "" "" ""
 row "I/O floor, over the last copy" "$(as_seconds "$refloor")" "" "" "" ""

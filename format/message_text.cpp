@@ -22,4 +22,13 @@ std::string quoted(std::string_view text) {
   return result;
 }
 
+std::string shownPath(std::string_view path) {
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\')
+      return quoted(path);
+  }
+  return std::string(path);
+}
+
 } // namespace zk

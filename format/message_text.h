@@ -10,4 +10,8 @@ namespace zk {
 // backslash is escaped, so the message stays one readable line.
 std::string quoted(std::string_view text);
 
+// A path given by the user as it is, or quoted() where it holds a control
+// byte, a quote or a backslash, which would break or blur the line.
+std::string shownPath(std::string_view path);
+
 } // namespace zk

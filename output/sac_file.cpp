@@ -1,5 +1,7 @@
 #include "output/sac_file.h"
 
+#include "format/message_text.h"
+
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -134,7 +136,7 @@ std::string sacPath(const SacDirectory &directory, const std::array<char, 16> &f
 }
 
 std::string systemFailure(std::string_view path, const char *action, int error) {
-  return std::string(path) + ": cannot " + action + ": " + std::strerror(error);
+  return shownPath(path) + ": cannot " + action + ": " + std::strerror(error);
 }
 
 bool writeAll(int descriptor, const char *data, std::size_t size) {

@@ -410,6 +410,13 @@ std::vector<HostileCase> hostileCases() {
        1,
        "missing/sac: cannot create: No such file or directory",
        kPlotFilesOnly},
+      // A path of the user's holding a line end is quoted, so that the message stays one line.
+      {"SacDirectoryWithALineEnd",
+       listing(basicListing()),
+       {"--sac", "sac\nx/y", "0"},
+       1,
+       R"("sac\x0ax/y": cannot create: No such file or directory)",
+       kPlotFilesOnly},
       {"SacFileIsADirectory",
        basicAnd([](const fs::path &work) {
          fs::create_directories(work / "sac" / "r0123a045.e.sac");

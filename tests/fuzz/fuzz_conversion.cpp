@@ -152,18 +152,26 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
-// A stop message may also begin with a path an option gave, as it is or
-// quoted: an argument, or what follows the '=' of one.
+// A stop message may also begin with a path an option gave: an argument, or
+// what follows the '=' of one, shown as it is or, holding a control byte,
+// quoted (then the message goes on inside the quotes); the record section
+// always quotes its file.
+bool startsWithPath(std::string_view line, std::string_view path) {
+  if (path.empty())
+    return false;
+  if (line.starts_with(quoted(path) + ":"))
+    return true;
+  const std::string shown = shownPath(path);
+  if (shown.starts_with('"'))
+    return line.starts_with(std::string_view(shown).substr(0, shown.size() - 1));
+  return line.starts_with(shown) && line.size() > shown.size() &&
+         (line[shown.size()] == ':' || line[shown.size()] == '/');
+}
 bool startsWithGivenPath(std::string_view line, std::span<const char *const> parameters) {
   for (std::string_view parameter : parameters) {
     const std::size_t equals = parameter.find('=');
-    const std::string_view value =
-        equals == std::string_view::npos ? parameter : parameter.substr(equals + 1);
-    if (!value.empty() && line.starts_with(value) && line.size() > value.size() &&
-        (line[value.size()] == ':' || line[value.size()] == '/'))
-      return true;
-    // The record section names its file quoted, control bytes and all.
-    if (!value.empty() && line.starts_with(quoted(value) + ":"))
+    if (startsWithPath(line, parameter) ||
+        (equals != std::string_view::npos && startsWithPath(line, parameter.substr(equals + 1))))
       return true;
   }
   return false;
