@@ -28,8 +28,9 @@ constexpr double kWidth = kLeft + 3.0 * kPanelWidth + 2.0 * kPanelGap + kLabelRo
 constexpr double kBelowPanels = 44.0; // time ticks, their labels, the axis title
 constexpr double kCaptionLine = 16.0;
 constexpr int kCaptionLines = 3;
-constexpr double kLabelSpacing = 10.0; // the least room between two trace labels
-constexpr double kPathUnits = 10.0;    // path coordinates in tenths of a pixel
+constexpr double kLabelSpacing = 10.0;  // the least room between two trace labels
+constexpr double kPathUnits = 10.0;     // path coordinates in tenths of a pixel
+constexpr double kCharacterWidth = 6.0; // about, of a digit of the 10-pixel labels
 constexpr char kComponentNames[] = {'E', 'N', 'Z'};
 
 // A number's text, for the full expression that writes it.
@@ -102,52 +103,59 @@ double panelLeft(int component) {
 // ---------------------------------------------------------------------------
 // Ticks
 
-struct Ticks {
-  double first = 0.0; // in steps
-  double step = 0.0;
-  int count = 0;
-  double at(int i) const { return (first + i) * step + 0.0; } // no "-0"
-};
-
-// Round values (1, 2 or 5 times a power of ten) in [low, high], about five;
-// none when the interval is empty or too wide for a double.
-Ticks roundTicks(double low, double high) {
-  const double span = high - low;
-  if (!(span > 0.0) || !std::isfinite(span))
-    return {};
-  const double raw = span / 5.0;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  const double scaled = raw / power;
-  const double step = (scaled < 1.5 ? 1.0 : scaled < 3.5 ? 2.0 : scaled < 7.5 ? 5.0 : 10.0) * power;
-  const double first = std::ceil(low / step);
-  const double last = std::floor(high / step);
-  // Far from zero, a step may be lost in the rounding of its multiples.
-  if (!(step > 0.0) || !(last - first < 20.0) || !(last >= first))
-    return {};
-  return {first, step, static_cast<int>(last - first) + 1};
-}
-
 struct Axis {
   double from = 0.0; // value at the start of the axis
   double to = 0.0;   // value at its end
   bool spans() const { return std::isfinite(to - from) && to != from; }
 };
 
-// The tick values of an axis with their places from 0 to 1 along it: round
-// ones, or its start alone, in the middle, when it has no length.
-template <typename Emit> void forEachTick(const Axis &axis, Emit emit) {
+constexpr int kMostTicks = 21;
+
+// The ticks of an axis, each with its place from 0 to 1 along it and its
+// label: round values (1, 2 or 5 times a power of ten), about five, labelled
+// with the digits that tell neighbours apart; the start alone, in the middle,
+// as it reads, when the axis has no length; none without a finite start.
+struct AxisTicks {
+  int count = 0;
+  std::array<double, kMostTicks> places;
+  std::array<NumberText, kMostTicks> labels;
+  std::size_t widestLabel = 0;
+};
+
+AxisTicks ticksOf(const Axis &axis) {
+  AxisTicks ticks;
+  const auto add = [&](double place, const NumberText &label) {
+    ticks.places[ticks.count] = place;
+    ticks.labels[ticks.count++] = label;
+    ticks.widestLabel = std::max(ticks.widestLabel, label.size);
+  };
   if (!axis.spans()) {
     if (std::isfinite(axis.from))
-      emit(axis.from, 0.5);
-    return;
+      add(0.5, shortest(static_cast<float>(axis.from)));
+    return ticks;
   }
-  const Ticks ticks = roundTicks(std::min(axis.from, axis.to), std::max(axis.from, axis.to));
-  for (int i = 0; i < ticks.count; ++i) {
-    const double value = ticks.at(i);
-    const double fraction = (value - axis.from) / (axis.to - axis.from);
-    if (fraction >= 0.0 && fraction <= 1.0)
-      emit(value, fraction);
+  const double low = std::min(axis.from, axis.to);
+  const double high = std::max(axis.from, axis.to);
+  const double raw = (high - low) / 5.0;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  const double scaled = raw / power;
+  const double step = (scaled < 1.5 ? 1.0 : scaled < 3.5 ? 2.0 : scaled < 7.5 ? 5.0 : 10.0) * power;
+  const double first = std::ceil(low / step);
+  const double last = std::floor(high / step);
+  // Far from zero a step can be lost in the rounding of its multiples, and a
+  // tiny span can make the step underflow: no ticks then.
+  if (!(step > 0.0) || !(last >= first) || !(last - first < kMostTicks))
+    return ticks;
+  const int lastDigit = static_cast<int>(std::floor(std::log10(step)));
+  for (int i = 0; i <= static_cast<int>(last - first); ++i) {
+    const double value = (first + i) * step + 0.0; // no "-0"
+    const int firstDigit =
+        static_cast<int>(std::floor(std::log10(std::max(std::fabs(value), step))));
+    const double place = (value - axis.from) / (axis.to - axis.from);
+    if (place >= 0.0 && place <= 1.0)
+      add(place, generalNumber(value, std::clamp(firstDigit - lastDigit + 1, 1, 17)));
   }
+  return ticks;
 }
 
 // ---------------------------------------------------------------------------
@@ -301,35 +309,44 @@ void writeFramesAndAxes(RecordSection &section, const Axis &distances) {
   TextSink &out = section.file;
   const SectionPlacement &place = section.place;
   const double bottom = kTop + section.place.panelHeight;
+  const AxisTicks time = ticksOf(timeAxis(section.listing));
+  const AxisTicks distance = ticksOf(distances);
   put(out, R"(<g fill="none" stroke="#000000" stroke-width="1">)"
            "\n");
   for (int c = 0; c < 3; ++c) {
     put(out, {R"(<rect x=")", coordinate(panelLeft(c)), R"(" y=")", coordinate(kTop),
               R"(" width=")", coordinate(kPanelWidth), R"(" height=")",
               coordinate(section.place.panelHeight), "\"/>\n"});
-    forEachTick(timeAxis(section.listing), [&](double, double fraction) {
-      const double x = panelLeft(c) + fraction * kPanelWidth;
+    for (int i = 0; i < time.count; ++i) {
+      const double x = panelLeft(c) + time.places[i] * kPanelWidth;
       writeTick(out, x, bottom, x, bottom + 5.0);
-    });
-    forEachTick(distances, [&](double, double fraction) {
-      const double y = place.top + fraction * (place.bottom - place.top);
+    }
+    for (int i = 0; i < distance.count; ++i) {
+      const double y = place.top + distance.places[i] * (place.bottom - place.top);
       writeTick(out, panelLeft(c) - 5.0, y, panelLeft(c), y);
-    });
+    }
   }
   put(out, "</g>\n"
            R"(<g font-family="sans-serif" font-size="10" fill="#000000">)"
            "\n");
+  // Labels too wide for the room between two ticks go on every second or third one.
+  // (A time axis may run backwards: the sampling interval can be negative.)
+  const double tickRoom =
+      time.count > 1 ? std::fabs(time.places[1] - time.places[0]) * kPanelWidth : kPanelWidth;
+  int labelEvery = 1;
+  while (labelEvery < time.count &&
+         labelEvery * tickRoom < kCharacterWidth * time.widestLabel + 8.0)
+    ++labelEvery;
   for (int c = 0; c < 3; ++c) {
-    forEachTick(timeAxis(section.listing), [&](double value, double fraction) {
-      writeText(out, panelLeft(c) + fraction * kPanelWidth, bottom + 16.0, "middle",
-                generalNumber(value, 6));
-    });
+    for (int i = 0; i < time.count; i += labelEvery)
+      writeText(out, panelLeft(c) + time.places[i] * kPanelWidth, bottom + 16.0, "middle",
+                time.labels[i]);
     writeText(out, panelLeft(c) + kPanelWidth / 2.0, bottom + 32.0, "middle", "time (s)");
   }
-  forEachTick(distances, [&](double value, double fraction) {
-    const double y = place.top + fraction * (place.bottom - place.top);
-    writeText(out, kLeft - 8.0, y + 3.5, "end", generalNumber(value, 6));
-  });
+  for (int i = 0; i < distance.count; ++i) {
+    const double y = place.top + distance.places[i] * (place.bottom - place.top);
+    writeText(out, kLeft - 8.0, y + 3.5, "end", distance.labels[i]);
+  }
   put(out, {R"(<text transform="translate(20 )", coordinate(kTop + section.place.panelHeight / 2.0),
             R"x() rotate(-90)" text-anchor="middle">distance (km)</text>)x"
             "\n</g>\n"});
@@ -384,12 +401,12 @@ void writeHeadingAndCaption(RecordSection &section, int offset) {
       "its own largest absolute value, samples that are not finite leave gaps.",
       parameterText(section.listing) + " " + counted(section.traces, "trace") + " of " +
           counted(section.listing.keptSamples, "sample") + ", time " +
-          std::string(std::string_view(generalNumber(time.from, 6))) + " s to " +
-          std::string(std::string_view(generalNumber(time.to, 6))) + " s.",
-      (offset > 0 ? std::to_string(offset) +
-                        " traces at the same or nearly the same distance are offset vertically to "
-                        "stay apart. "
-                  : std::string()) +
+          std::string(std::string_view(shortest(static_cast<float>(time.from)))) + " s to " +
+          std::string(std::string_view(shortest(static_cast<float>(time.to)))) + " s.",
+      (offset > 0
+           ? counted(offset, "trace") + " at the same or nearly the same distance as another " +
+                 (offset == 1 ? "is" : "are") + " offset vertically to stay apart. "
+           : std::string()) +
           "Labels give distance and azimuth where there is room."};
   const double first = kTop + section.place.panelHeight + kBelowPanels + kCaptionLine;
   for (int i = 0; i < kCaptionLines; ++i)
