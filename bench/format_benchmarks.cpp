@@ -3,6 +3,7 @@
 // values into a trace file, each as the converter does it.
 #include "bench/benchmark_input.h"
 
+#include "format/record_reader.h"
 #include "format/text_sink.h"
 #include "listing/listing_reader.h"
 #include "output/trace_file.h"
@@ -80,6 +81,29 @@ void BM_ReadSampleLine(benchmark::State &state) {
   reportTimePerField(state, kSampleLineFields);
 }
 BENCHMARK(BM_ReadSampleLine);
+
+// The same lines through the general record reader, the path of every line
+// not in the producer's exact shape: its fields go to the short-field
+// conversion one by one.
+void BM_ReadSampleLineByLayout(benchmark::State &state) {
+  const std::vector<std::string_view> &lines = variedSampleLines();
+  const ListingLayouts layouts = makeListingLayouts();
+  float values[kSampleLineFields];
+  const ReadTarget targets[] = {&values[0], &values[1], &values[2], &values[3],
+                                &values[4], &values[5], &values[6]};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (!readRecord(layouts.sampleLine, lines[next], targets).ok()) {
+      state.SkipWithError("a sample line does not read");
+      break;
+    }
+    benchmark::DoNotOptimize(values);
+    benchmark::ClobberMemory();
+    next = next + 1 == lines.size() ? 0 : next + 1;
+  }
+  reportTimePerField(state, kSampleLineFields);
+}
+BENCHMARK(BM_ReadSampleLineByLayout);
 
 void BM_WriteDataLine(benchmark::State &state) {
   const std::vector<float> &values = writtenComponentValues();
