@@ -7,25 +7,26 @@ namespace {
 
 constexpr std::int32_t kExponentLimit = 100000;
 
-// Yields the field's non-blank characters in order.
-struct Cursor {
+// Yields the field's non-blank characters in order (blanks are ignored
+// anywhere in a field); unlike the short path's plain cursor.
+struct NonBlankCursor {
   std::string_view field;
   std::size_t position = 0;
 
-  char peek() {
+  char peekNonBlank() {
     while (position < field.size() && field[position] == ' ')
       ++position;
     return position < field.size() ? field[position] : '\0';
   }
-  bool atEnd() { return peek() == '\0' && position == field.size(); }
+  bool atEnd() { return peekNonBlank() == '\0' && position == field.size(); }
 };
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool readSign(Cursor &cursor) {
-  const char c = cursor.peek();
+bool readSign(NonBlankCursor &cursor) {
+  const char c = cursor.peekNonBlank();
   if (c == '+' || c == '-')
     ++cursor.position;
   return c == '-';
@@ -40,12 +41,13 @@ void addDigit(DecimalNumber &number, char digit) {
 
 // Reads the mantissa; false when it holds no digit. `digitsBeforePoint` counts
 // every digit, leading zeros included, that stands before the point.
-bool readMantissa(Cursor &cursor, DecimalNumber &number, std::int32_t &digitsBeforePoint,
+bool readMantissa(NonBlankCursor &cursor, DecimalNumber &number, std::int32_t &digitsBeforePoint,
                   bool &hasPoint) {
   bool anyDigit = false;
   std::int32_t leadingZeros = 0;
   std::int32_t allDigits = 0;
-  for (char c = cursor.peek(); isDigit(c) || (c == '.' && !hasPoint); c = cursor.peek()) {
+  for (char c = cursor.peekNonBlank(); isDigit(c) || (c == '.' && !hasPoint);
+       c = cursor.peekNonBlank()) {
     ++cursor.position;
     if (c == '.') {
       hasPoint = true;
@@ -65,13 +67,14 @@ bool readMantissa(Cursor &cursor, DecimalNumber &number, std::int32_t &digitsBef
   return anyDigit;
 }
 
-// An optionally signed integer; false when no digit follows.
-bool readExponent(Cursor &cursor, std::int32_t &exponent) {
+// An optionally signed integer of any length, its magnitude saturating at
+// kExponentLimit; false when no digit follows.
+bool readSaturatedExponent(NonBlankCursor &cursor, std::int32_t &exponent) {
   const bool negative = readSign(cursor);
-  if (!isDigit(cursor.peek()))
+  if (!isDigit(cursor.peekNonBlank()))
     return false;
   std::int32_t magnitude = 0;
-  for (char c = cursor.peek(); isDigit(c); c = cursor.peek()) {
+  for (char c = cursor.peekNonBlank(); isDigit(c); c = cursor.peekNonBlank()) {
     ++cursor.position;
     magnitude = magnitude >= kExponentLimit ? kExponentLimit : magnitude * 10 + (c - '0');
   }
@@ -79,14 +82,14 @@ bool readExponent(Cursor &cursor, std::int32_t &exponent) {
   return true;
 }
 
-bool readOptionalExponent(Cursor &cursor, std::int32_t &exponent) {
-  const char c = cursor.peek();
+bool readOptionalExponent(NonBlankCursor &cursor, std::int32_t &exponent) {
+  const char c = cursor.peekNonBlank();
   if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
     ++cursor.position;
-    return readExponent(cursor, exponent);
+    return readSaturatedExponent(cursor, exponent);
   }
   if (c == '+' || c == '-')
-    return readExponent(cursor, exponent);
+    return readSaturatedExponent(cursor, exponent);
   return true;
 }
 
@@ -94,7 +97,7 @@ bool readOptionalExponent(Cursor &cursor, std::int32_t &exponent) {
 
 DecimalNumber scanRealField(std::string_view field, int impliedDecimals) {
   DecimalNumber number;
-  Cursor cursor{field};
+  NonBlankCursor cursor{field};
   if (cursor.atEnd())
     return number;
   number.negative = readSign(cursor);
@@ -116,17 +119,17 @@ DecimalNumber scanRealField(std::string_view field, int impliedDecimals) {
 
 ScannedInteger scanIntegerField(std::string_view field) {
   ScannedInteger result;
-  Cursor cursor{field};
+  NonBlankCursor cursor{field};
   if (cursor.atEnd())
     return result;
   const bool negative = readSign(cursor);
-  if (!isDigit(cursor.peek())) {
+  if (!isDigit(cursor.peekNonBlank())) {
     result.status = IntegerStatus::Invalid;
     return result;
   }
   std::int64_t magnitude = 0;
   const std::int64_t limit = negative ? std::int64_t{INT32_MAX} + 1 : INT32_MAX;
-  for (char c = cursor.peek(); isDigit(c); c = cursor.peek()) {
+  for (char c = cursor.peekNonBlank(); isDigit(c); c = cursor.peekNonBlank()) {
     ++cursor.position;
     magnitude = magnitude * 10 + (c - '0');
     if (magnitude > limit) {

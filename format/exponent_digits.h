@@ -28,8 +28,9 @@ inline constexpr std::uint32_t kTens[] = {1,      10,      100,      1000,     1
                                           100000, 1000000, 10000000, 100000000};
 
 // The scaled value carries a relative error of a few units in the last place
-// of a double; below 10^7 that is far less than this margin.
-inline constexpr double kMidpointMargin = 1e-6;
+// of a double; below 10^7 that is far less than this margin, in units of the
+// last digit found (the scaled value's units).
+inline constexpr double kMidpointMarginInLastDigits = 1e-6;
 
 // With 2^(e-1) ≤ magnitude < 2^e, the decimal exponent is this estimate or one more.
 inline int estimateDecimalExponent(double magnitude) {
@@ -64,7 +65,7 @@ inline bool fastExponentDigits(float value, int count, ExponentDigits &result) {
   // 10^7) to its nearest integer; where it lies about half way between two,
   // the exact conversion decides.
   const double rounded = (scaled + 0x1p52) - 0x1p52;
-  if (std::fabs(scaled - rounded) > 0.5 - kMidpointMargin)
+  if (std::fabs(scaled - rounded) > 0.5 - kMidpointMarginInLastDigits)
     return false;
   const auto digits = static_cast<std::uint32_t>(rounded);
   if (digits == kTens[count]) { // 9.9995 → 0.1000E+02

@@ -12,6 +12,7 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The field's characters in order, blanks included.
 struct Cursor {
   const char *at;
   const char *end;
@@ -35,8 +36,9 @@ std::uint32_t readDigits(Cursor &c, std::uint32_t mantissa) {
   return mantissa;
 }
 
-// Up to three exponent digits after an optional sign; false for none or more.
-bool readExponent(Cursor &c, int &exponent) {
+// Up to three exponent digits after an optional sign; false for none or more
+// (the general path takes longer exponents).
+bool readShortExponent(Cursor &c, int &exponent) {
   const bool negative = readSign(c);
   int magnitude = 0;
   int digits = 0;
@@ -52,6 +54,8 @@ bool readExponent(Cursor &c, int &exponent) {
 // The shape the listing's producer writes in every amplitude field, at fixed
 // positions: "0.dddd E±dd" or "-.dddd E±dd" (a blank or + for the 0 too).
 bool scanExponentShape(std::string_view field, ShortDecimal &number) {
+  // Six of the n columns are the lead, the point, the mark, the exponent's
+  // sign and its two digits: the other n - 6 are the mantissa's digits.
   const std::size_t n = field.size();
   if (n < 7 || n > 6 + kMaxDigits)
     return false;
@@ -101,10 +105,10 @@ bool scanShortField(std::string_view field, int impliedDecimals, ShortDecimal &n
   const char mark = c.peek();
   if (mark == 'E' || mark == 'e' || mark == 'D' || mark == 'd') {
     ++c.at;
-    if (!readExponent(c, exponent))
+    if (!readShortExponent(c, exponent))
       return false;
   } else if (mark == '+' || mark == '-') {
-    if (!readExponent(c, exponent))
+    if (!readShortExponent(c, exponent))
       return false;
   }
   if (!c.atEnd())

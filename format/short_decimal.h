@@ -45,7 +45,7 @@ static_assert(kMinPower >= kMinDoublePower && kMaxPower <= kMaxDoublePower);
 // once, so the product lies within 2 units of the exact value.
 inline constexpr std::uint64_t kBelowFloatPrecision = (std::uint64_t{1} << 29) - 1;
 inline constexpr std::uint64_t kFloatMidpoint = std::uint64_t{1} << 28;
-inline constexpr std::uint64_t kMidpointMargin = 8;
+inline constexpr std::uint64_t kMidpointMarginInDoubleUlps = 8;
 inline constexpr double kMinNormal = std::numeric_limits<float>::min();
 inline constexpr double kMax = std::numeric_limits<float>::max();
 
@@ -78,7 +78,10 @@ inline bool roundShortDecimal(const ShortDecimal &number, float &value) {
   // unless a midpoint between two floats lies within the product's error, or
   // the value is outside the normal floats.
   const auto belowFloat = std::bit_cast<std::uint64_t>(wide) & kBelowFloatPrecision;
-  const bool nearMidpoint = belowFloat - (kFloatMidpoint - kMidpointMargin) <= 2 * kMidpointMargin;
+  // Unsigned: below the window the difference wraps to a huge value, so one
+  // comparison tests both ends of [midpoint - margin, midpoint + margin].
+  const bool nearMidpoint = belowFloat - (kFloatMidpoint - kMidpointMarginInDoubleUlps) <=
+                            2 * kMidpointMarginInDoubleUlps;
   if (nearMidpoint || !(wide >= kMinNormal && wide <= kMax))
     return false;
   const auto magnitude = std::bit_cast<std::uint32_t>(static_cast<float>(wide));
