@@ -113,8 +113,9 @@ constexpr int kMostTicks = 21;
 
 // The ticks of an axis, each with its place from 0 to 1 along it and its
 // label: round values (1, 2 or 5 times a power of ten), about five, labelled
-// with the digits that tell neighbours apart; the start alone, in the middle,
-// as it reads, when the axis has no length; none without a finite start.
+// with the digits that tell neighbours apart, whole numbers below 1e17 without
+// exponent; the start alone, in the middle, as it reads, when the axis has no
+// length; none without a finite start.
 struct AxisTicks {
   int count = 0;
   std::array<double, kMostTicks> places;
@@ -153,7 +154,8 @@ AxisTicks ticksOf(const Axis &axis) {
         static_cast<int>(std::floor(std::log10(std::max(std::fabs(value), step))));
     const double place = (value - axis.from) / (axis.to - axis.from);
     if (place >= 0.0 && place <= 1.0)
-      add(place, generalNumber(value, std::clamp(firstDigit - lastDigit + 1, 1, 17)));
+      add(place, generalNumber(
+                     value, std::clamp(std::max(firstDigit - lastDigit, firstDigit) + 1, 1, 17)));
   }
   return ticks;
 }

@@ -24,19 +24,27 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kSmallest = std::numeric_limits<float>::denorm_min();
 
-// The path data of the E component of a one-trace picture of `samples`.
-std::string eastPathData(const std::vector<float> &samples) {
+// The picture of one trace at 12.3 km whose three components are `samples`,
+// kept from `startTime` every `interval` seconds.
+std::string onePicture(const std::vector<float> &samples, float startTime = 0.0f,
+                       float interval = 0.01f) {
   const ScratchDirectory scratch("zk-section-", std::chrono::seconds(10));
   const std::string path = (scratch.work() / "section.svg").string();
   const auto section = std::make_unique<RecordSection>();
   std::string failure;
   EXPECT_TRUE(openRecordSection(*section, path.c_str(), failure)) << failure;
-  beginRecordSection(*section,
-                     {"title", 1, static_cast<std::int32_t>(samples.size()), 0.0f, 0.01f, 0, 0});
+  beginRecordSection(
+      *section, {"title", 1, static_cast<std::int32_t>(samples.size()), startTime, interval, 0, 0});
   addSectionTrace(*section, {12.3f, 45.0f});
-  drawSectionComponent(*section, 0, samples);
+  for (int c = 0; c < 3; ++c)
+    drawSectionComponent(*section, c, samples);
   EXPECT_TRUE(finishRecordSection(*section, failure)) << failure;
-  const std::string svg = readWholeFile(path);
+  return readWholeFile(path);
+}
+
+// The path data of the E component of a one-trace picture of `samples`.
+std::string eastPathData(const std::vector<float> &samples) {
+  const std::string svg = onePicture(samples);
   const std::string start = R"(<path id="t1e" d=")";
   const std::size_t at = svg.find(start);
   if (at == std::string::npos)
@@ -89,6 +97,45 @@ TEST(RecordSectionPath, ALongTraceKeepsItsPeakInAtMostTwoPointsAColumn) {
             2 * 360);
   EXPECT_EQ(std::count(data.begin(), data.end(), 'M'), 1);
   EXPECT_NE(data.find(" 600L"), std::string::npos) << "the spike of -8 lost its height";
+}
+
+// The labels under the E panel's time axis, left to right.
+std::vector<std::string> timeLabels(const std::string &svg) {
+  std::vector<std::string> labels;
+  const std::string end = R"(" text-anchor="middle">)";
+  for (std::size_t at = svg.find(end); at != std::string::npos; at = svg.find(end, at + 1)) {
+    const std::size_t from = at + end.size();
+    const std::string label = svg.substr(from, svg.find('<', from) - from);
+    if (label == "time (s)") // the axis title ends the E panel's labels
+      break;
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+TEST(RecordSectionAxes, TimeLabelsTellNeighbouringTicksApart) {
+  struct Case {
+    float startTime;
+    float interval;
+    std::size_t samples;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {0.0f, 0.01f, 1500, {"0", "2", "4", "6", "8", "10", "12", "14"}},
+      // Far from zero every digit that changes from tick to tick is shown.
+      {123456.5f, 0.01f, 300, {"123456.5", "123457", "123457.5", "123458", "123458.5", "123459"}},
+      // Whole numbers without exponent, on a time axis that runs backwards.
+      {99990.0f, -49994.5f, 3, {"20000", "40000", "60000", "80000"}},
+      // Labels too wide for the room between ticks go on every second one.
+      {1e7f, 0.001f, 16500, {"10000000", "10000004", "10000008", "10000012", "10000016"}},
+      // No length: the start alone, as it reads.
+      {2.5f, std::numeric_limits<float>::infinity(), 2, {"2.5"}},
+      {2.5f, 0.01f, 1, {"2.5"}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(timeLabels(onePicture(std::vector<float>(c.samples, 1.0f), c.startTime, c.interval)),
+              c.labels)
+        << c.startTime << " + " << c.interval << " x " << c.samples;
 }
 
 } // namespace
