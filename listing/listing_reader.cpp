@@ -146,12 +146,8 @@ bool readTraceHeader(LineReader &reader, const ListingLayouts &layouts, std::int
 
 ReadResult readSampleLine(const Layout &sampleLine, std::string_view line, float &time,
                           float *amplitudes) {
-  float usual[kSampleLineValues];
-  if (readUsualSampleLine(line, usual)) {
-    time = usual[0];
-    std::memcpy(amplitudes, &usual[1], kSampleColumns * sizeof(float));
+  if (readUsualSampleLine(line, time, amplitudes))
     return {};
-  }
   const ReadTarget values[] = {&time,          &amplitudes[0], &amplitudes[1], &amplitudes[2],
                                &amplitudes[3], &amplitudes[4], &amplitudes[5]};
   return readRecord(sampleLine, line, values);
@@ -166,13 +162,13 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
                 " has more than " + std::to_string(kMaxSamples) + " samples";
       return false;
     }
-    // The usual line straight from the reader's text, without finding its end first.
-    float usual[kSampleLineValues];
+    // The usual line straight from the reader's text, without finding its end
+    // first, its values straight into their places (a copy through a scratch
+    // record would read back in wider pieces than were just stored, which
+    // stalls the processor).
     std::size_t length = 0;
-    if (readUsualSampleLineOf(unreadText(reader), usual, length)) {
+    if (readUsualSampleLineOf(unreadText(reader), times.at(j), &samples.at(j, 1), length)) {
       takeLine(reader, length);
-      times.at(j) = usual[0];
-      std::memcpy(&samples.at(j, 1), &usual[1], kSampleColumns * sizeof(float));
       continue;
     }
     std::string_view line;

@@ -128,43 +128,55 @@ unsigned wrongLeadOrSign(const unsigned char *p) {
   return static_cast<unsigned>(lead - 1 < 2) | static_cast<unsigned>(sign == ',');
 }
 
-// An amplitude whose columns have been checked.
+// Bytes in memory order, the first the lowest, whatever the machine's byte order.
+std::uint64_t loadLittle64(const unsigned char *p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  std::uint64_t word = 0;
+  for (int i = 7; i >= 0; --i)
+    word = word << 8 | p[i];
+  return word;
+}
+
+// An amplitude whose columns have been checked. Its digit columns "ddddEsxx"
+// are read as one word: less '0' in the digit bytes (the mark and the sign
+// cleared), times ten plus the next byte gives the two-digit numbers of the
+// mantissa in bytes 0 and 2 and the exponent in byte 6, none beyond 99.
 ShortDecimal amplitudeOf(const unsigned char *p) {
-  const int exponent = (p[8] - '0') * 10 + (p[9] - '0');
-  const int exponentSign = p[7] == '-' ? -1 : 1;
+  const std::uint64_t digits = (loadLittle64(p + 2) - 0x3030000030303030u) & 0xFFFF0000FFFFFFFFu;
+  const std::uint64_t pairs = digits * 10 + (digits >> 8);
+  const auto exponent = static_cast<int>(pairs >> 48 & 0xFF);
   ShortDecimal number;
   number.negative = p[0] == '-';
-  number.mantissa = fourDigitValue(p + 2);
-  number.power = exponentSign * exponent - kDecimals;
+  number.mantissa = static_cast<std::uint32_t>((pairs & 0xFF) * 100 + (pairs >> 16 & 0xFF));
+  number.power = (p[7] == '-' ? -exponent : exponent) - kDecimals;
   return number;
 }
 
 } // namespace
 
-bool readUsualSampleLine(std::string_view line, float (&values)[kSampleLineValues]) {
+bool readUsualSampleLine(std::string_view line, float &time, float *amplitudes) {
   if (line.size() < kLineWidth)
     return false;
   const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
-  const unsigned char *amplitudes = columns + kFirstAmplitudeStart;
+  const unsigned char *fields = columns + kFirstAmplitudeStart;
   // All checks first, with one branch for the line.
   unsigned wrong = columnsOutOfRange(columns) != 0;
   for (std::size_t k = 0; k < kAmplitudes; ++k)
-    wrong |= wrongLeadOrSign(amplitudes + kAmplitudeStride * k);
+    wrong |= wrongLeadOrSign(fields + kAmplitudeStride * k);
   ShortDecimal number;
-  if (wrong != 0 || !scanTime(columns + kTimeStart, number) ||
-      !roundShortDecimal(number, values[0]))
+  if (wrong != 0 || !scanTime(columns + kTimeStart, number) || !roundShortDecimal(number, time))
     return false;
   for (std::size_t k = 0; k < kAmplitudes; ++k)
-    if (!roundShortDecimal(amplitudeOf(amplitudes + kAmplitudeStride * k), values[k + 1]))
+    if (!roundShortDecimal(amplitudeOf(fields + kAmplitudeStride * k), amplitudes[k]))
       return false;
   return true;
 }
 
-} // namespace zk
-
-namespace zk {
-
-bool readUsualSampleLineOf(std::string_view text, float (&values)[kSampleLineValues],
+bool readUsualSampleLineOf(std::string_view text, float &time, float *amplitudes,
                            std::size_t &length) {
   if (text.size() <= kLineWidth)
     return false;
@@ -174,7 +186,7 @@ bool readUsualSampleLineOf(std::string_view text, float (&values)[kSampleLineVal
     length = kLineWidth + 2;
   else
     return false;
-  return readUsualSampleLine(text.substr(0, kLineWidth), values);
+  return readUsualSampleLine(text.substr(0, kLineWidth), time, amplitudes);
 }
 
 } // namespace zk

@@ -14,15 +14,25 @@ inline constexpr int kSampleLineValues = 7;
 // The usual sample line's width, without its line end.
 inline constexpr std::size_t kUsualSampleLineWidth = 75;
 
-// True with the time and the six amplitudes when every field of the line has
-// the usual shape and value; false (values unspecified) otherwise.
-bool readUsualSampleLine(std::string_view line, float (&values)[kSampleLineValues]);
+// True with the time and the six amplitudes (written where the caller keeps
+// them, each as it is found) when every field of the line has the usual shape
+// and value; false (values unspecified) otherwise.
+bool readUsualSampleLine(std::string_view line, float &time, float *amplitudes);
+
+inline bool readUsualSampleLine(std::string_view line, float (&values)[kSampleLineValues]) {
+  return readUsualSampleLine(line, values[0], &values[1]);
+}
 
 // The same for the first line of `text` (the line reader's unread text), when
 // that line is exactly kUsualSampleLineWidth characters long and ended by
 // "\n" or "\r\n": true with its values and `length`, its line end included.
 // None of the line's columns is a line end, so no shorter line is taken for it.
-bool readUsualSampleLineOf(std::string_view text, float (&values)[kSampleLineValues],
+bool readUsualSampleLineOf(std::string_view text, float &time, float *amplitudes,
                            std::size_t &length);
+
+inline bool readUsualSampleLineOf(std::string_view text, float (&values)[kSampleLineValues],
+                                  std::size_t &length) {
+  return readUsualSampleLineOf(text, values[0], &values[1], length);
+}
 
 } // namespace zk
