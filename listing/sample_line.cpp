@@ -25,9 +25,14 @@ constexpr std::size_t kChunk = 16;
 constexpr std::size_t kChunkStarts[] = {0, 16, 32, 48, kLineWidth - kChunk};
 using Chunk = unsigned char __attribute__((vector_size(kChunk)));
 
+// Beyond the ranges, columns that allow only the two ends of theirs: their
+// offset x from `low` must have (x & odd) ^ ((x >> 1) & pair) zero, which
+// leaves 0 and 3 of 0 … 3 (odd = pair = 1) or 0 and 2 of 0 … 2 (odd = 1).
 struct ColumnRanges {
   std::array<unsigned char, kLineWidth> low{};
   std::array<unsigned char, kLineWidth> span{};
+  std::array<unsigned char, kLineWidth> odd{};
+  std::array<unsigned char, kLineWidth> pair{};
 };
 
 // The producer's shape: time "sdd.dddd" (the three columns before the point
@@ -48,11 +53,13 @@ constexpr ColumnRanges makeColumnRanges() {
   digits(kTimeStart + 4, 4);
   for (std::size_t k = 0; k < kAmplitudes; ++k) {
     const std::size_t f = kFirstAmplitudeStart + kAmplitudeStride * k;
-    set(f, '-', '0'); // then exactly '-' or '0'
+    set(f, '-', '0'); // exactly '-' or '0'
+    ranges.odd[f] = ranges.pair[f] = 1;
     set(f + 1, '.', '.');
     digits(f + 2, 4);
     set(f + 6, 'E', 'E');
-    set(f + 7, '+', '-'); // then exactly '+' or '-'
+    set(f + 7, '+', '-'); // exactly '+' or '-'
+    ranges.odd[f + 7] = 1;
     digits(f + 8, 2);
   }
   return ranges;
@@ -69,11 +76,16 @@ std::uint64_t columnsOutOfRange(const unsigned char *columns) {
     Chunk bytes;
     Chunk low;
     Chunk span;
+    Chunk odd;
+    Chunk pair;
     std::memcpy(&bytes, columns + start, kChunk);
     std::memcpy(&low, kRanges.low.data() + start, kChunk);
     std::memcpy(&span, kRanges.span.data() + start, kChunk);
-    outside |= static_cast<Chunk>(static_cast<Chunk>(bytes - low) > span) |
-               static_cast<Chunk>(bytes == lineEnds);
+    std::memcpy(&odd, kRanges.odd.data() + start, kChunk);
+    std::memcpy(&pair, kRanges.pair.data() + start, kChunk);
+    const Chunk offset = bytes - low;
+    outside |= static_cast<Chunk>(offset > span) | static_cast<Chunk>(bytes == lineEnds) |
+               ((offset & odd) ^ ((offset >> 1) & pair));
   }
   std::uint64_t halves[2];
   std::memcpy(halves, &outside, sizeof halves);
@@ -119,15 +131,6 @@ bool scanTime(const unsigned char *p, ShortDecimal &number) {
   return true;
 }
 
-// Nonzero when an amplitude's lead or exponent sign, in range, is not the
-// right character ('.' or '/' in front, ',' for the sign): arithmetic, not
-// branches, as the signs vary at random.
-unsigned wrongLeadOrSign(const unsigned char *p) {
-  const unsigned lead = p[0] - static_cast<unsigned>('-'); // '-' 0, '0' 3
-  const unsigned sign = p[7];
-  return static_cast<unsigned>(lead - 1 < 2) | static_cast<unsigned>(sign == ',');
-}
-
 // Bytes in memory order, the first the lowest, whatever the machine's byte order.
 std::uint64_t loadLittle64(const unsigned char *p) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -164,11 +167,9 @@ bool readUsualSampleLine(std::string_view line, float &time, float *amplitudes) 
   const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
   const unsigned char *fields = columns + kFirstAmplitudeStart;
   // All checks first, with one branch for the line.
-  unsigned wrong = columnsOutOfRange(columns) != 0;
-  for (std::size_t k = 0; k < kAmplitudes; ++k)
-    wrong |= wrongLeadOrSign(fields + kAmplitudeStride * k);
   ShortDecimal number;
-  if (wrong != 0 || !scanTime(columns + kTimeStart, number) || !roundShortDecimal(number, time))
+  if (columnsOutOfRange(columns) != 0 || !scanTime(columns + kTimeStart, number) ||
+      !roundShortDecimal(number, time))
     return false;
   for (std::size_t k = 0; k < kAmplitudes; ++k)
     if (!roundShortDecimal(amplitudeOf(fields + kAmplitudeStride * k), amplitudes[k]))
