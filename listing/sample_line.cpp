@@ -93,21 +93,21 @@ std::uint64_t columnsOutOfRange(const unsigned char *columns) {
 }
 
 // Bytes in memory order, the first the lowest, whatever the machine's byte order.
-std::uint32_t loadLittle32(const unsigned char *p) {
+template <typename Word> Word loadLittle(const unsigned char *p) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::uint32_t word;
+    Word word;
     std::memcpy(&word, p, sizeof word);
     return word;
   }
-  std::uint32_t word = 0;
-  for (int i = 3; i >= 0; --i)
-    word = word << 8 | p[i];
+  Word word = 0;
+  for (int i = sizeof(Word) - 1; i >= 0; --i)
+    word = static_cast<Word>(word << 8 | p[i]);
   return word;
 }
 
 // Four digit columns, the first the most significant, as their number.
 std::uint32_t fourDigitValue(const unsigned char *p) {
-  const std::uint32_t values = loadLittle32(p) - 0x30303030u;
+  const std::uint32_t values = loadLittle<std::uint32_t>(p) - 0x30303030u;
   const std::uint32_t pairs = values * 10 + (values >> 8); // bytes 0 and 2: two-digit numbers
   return (pairs & 0xFF) * 100 + (pairs >> 16 & 0xFF);
 }
@@ -131,25 +131,13 @@ bool scanTime(const unsigned char *p, ShortDecimal &number) {
   return true;
 }
 
-// Bytes in memory order, the first the lowest, whatever the machine's byte order.
-std::uint64_t loadLittle64(const unsigned char *p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  }
-  std::uint64_t word = 0;
-  for (int i = 7; i >= 0; --i)
-    word = word << 8 | p[i];
-  return word;
-}
-
 // An amplitude whose columns have been checked. Its digit columns "ddddEsxx"
 // are read as one word: less '0' in the digit bytes (the mark and the sign
 // cleared), times ten plus the next byte gives the two-digit numbers of the
 // mantissa in bytes 0 and 2 and the exponent in byte 6, none beyond 99.
 ShortDecimal amplitudeOf(const unsigned char *p) {
-  const std::uint64_t digits = (loadLittle64(p + 2) - 0x3030000030303030u) & 0xFFFF0000FFFFFFFFu;
+  const std::uint64_t digits =
+      (loadLittle<std::uint64_t>(p + 2) - 0x3030000030303030u) & 0xFFFF0000FFFFFFFFu;
   const std::uint64_t pairs = digits * 10 + (digits >> 8);
   const auto exponent = static_cast<int>(pairs >> 48 & 0xFF);
   ShortDecimal number;
