@@ -174,7 +174,11 @@ void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
     putFloat(header, kDepMin, range.minimum);
     putFloat(header, kDepMax, range.maximum);
     putFloat(header, kDepMean, range.mean);
-    const double span = static_cast<double>(samples.size() - 1) * trace.samplingInterval;
+    // One sample ends where it begins, even when its interval is NaN or
+    // infinite (0 × NaN would make the end NaN).
+    const double span = samples.size() == 1
+                            ? 0.0
+                            : static_cast<double>(samples.size() - 1) * trace.samplingInterval;
     putFloat(header, kEnd, static_cast<float>(trace.startTime + span));
   }
   putFloat(header, kDistance, trace.distance);

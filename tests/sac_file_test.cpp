@@ -200,6 +200,19 @@ TEST(SacHeader, NonFiniteIntervalAndShortTitle) {
   EXPECT_EQ(textAt(header, 448, 16), "Short           ");
 }
 
+// A listing of one sample per trace gives an interval of 0/0 or x/0; the one
+// sample still ends where it begins.
+TEST(SacHeader, OneSampleEndsAtItsBeginWhateverTheInterval) {
+  for (const float interval :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.25f}) {
+    SCOPED_TRACE(interval);
+    SacTrace trace = kTrace;
+    trace.samplingInterval = interval;
+    const Header header = headerOf(trace, {-2.0f});
+    EXPECT_EQ(floatAt(header, 24), 2.5f);
+  }
+}
+
 TEST(SacSamples, BitsKeptInLittleEndianOrder) {
   const float samples[] = {1.0f, -0.0f, std::bit_cast<float>(std::uint32_t{0x7fc00001}),
                            -std::numeric_limits<float>::infinity(),
