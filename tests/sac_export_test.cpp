@@ -2,9 +2,9 @@
 // file and the listing, then handed to the tools of the field (sac2mseed,
 // mseed2sac, GMT with Ghostscript), which must read what we meant.
 
-#include "format/number_fields.h"
 #include "output/sac_file.h"
 #include "support/converter_run.h"
+#include "support/exact_fields.h"
 #include "support/listing_text.h"
 
 #include <gtest/gtest.h>
@@ -115,12 +115,6 @@ TraceFileRead readTraceFile(const fs::path &path) {
   return file;
 }
 
-std::string e10_4(float value) {
-  char field[10];
-  writeExponentField(value, 10, 4, field);
-  return {field, sizeof field};
-}
-
 // ---------------------------------------------------------------------------
 // One run with --sac on a synthetic listing
 
@@ -201,11 +195,12 @@ TEST(SacExport, EverySacFileMatchesItsTraceFileAndTheListing) {
     const TraceFileRead file = readTraceFile(run.work() / "talvek" / name);
     const char component = name.back();
 
-    // Samples: the same count, each rounding to its field of the trace file.
+    // Samples: the same count, each rounding, by the exact reference, to its
+    // field of the trace file.
     EXPECT_EQ(sac.integer(kNpts), file.count);
     ASSERT_EQ(sac.samples.size(), file.samples.size());
     for (std::size_t i = 0; i < sac.samples.size(); ++i)
-      ASSERT_EQ(e10_4(sac.samples[i]), file.samples[i]) << "sample " << i + 1;
+      ASSERT_EQ(exactE104Field(sac.samples[i]), file.samples[i]) << "sample " << i + 1;
 
     // Times: from the listing's start, at the interval of the trace file.
     char interval[16];
