@@ -428,14 +428,25 @@ bool isTheListing(const char *path) {
 
 bool openRecordSection(RecordSection &section, const char *path, std::string &failure) {
   section.path = path;
+  const std::string isListing =
+      quoted(path) + ": is the listing zotrema.sig; the record section would replace it";
   if (isTheListing(path)) {
-    failure = quoted(path) + ": is the listing zotrema.sig; the record section would replace it";
+    failure = isListing;
     return false;
   }
   errno = 0;
   section.file = TextSink{std::fopen(path, "wb"), section.buffer};
   if (section.file.file == nullptr) {
     failure = quoted(path) + ": cannot create: " + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  // Where the listing is missing, the new picture has taken its name and
+  // would be read as an empty listing: it goes again.
+  if (isTheListing(path)) {
+    std::fclose(section.file.file);
+    section.file.file = nullptr;
+    std::remove(path);
+    failure = isListing;
     return false;
   }
   std::setvbuf(section.file.file, nullptr, _IONBF, 0);

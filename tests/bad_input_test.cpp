@@ -639,6 +639,13 @@ std::vector<HostileCase> hostileCases() {
        1,
        R"("./zotrema.sig": is the listing zotrema.sig; the record section would replace it)",
        kUntouched},
+      // ... or, without a listing, would be read as an empty one.
+      {"SectionNamingAMissingListing",
+       [](const Scratch &) { return std::string(); },
+       {"0", "--section", "zotrema.sig"},
+       1,
+       R"("zotrema.sig": is the listing zotrema.sig; the record section would replace it)",
+       {"talvek/"}},
       {"SectionNameWithControlBytes",
        listing(basicListing()),
        {"0", "--section", "no\nsuch/\x1b[31m.svg"},
