@@ -3,6 +3,7 @@
 #include "app/command_options.h"
 #include "app/run_options.h"
 #include "listing/listing_reader.h"
+#include "listing/shortened_listing_guard.h"
 #include "output/plot_parameter_files.h"
 #include "output/record_section.h"
 #include "output/sac_file.h"
@@ -162,9 +163,16 @@ bool openListing(LineReader &listing, std::string &failure) {
   return true;
 }
 
+// The stop when the mapped listing is shortened under the run.
+constexpr std::string_view kShortenedListingLine =
+    "zotrema.sig: cannot read: the file was shortened while it was read\n";
+
 bool convert(RunStorage &run, const RunOptions &options, const CommandOptions &commandOptions,
              TextSink &console, std::string &failure) {
-  if (!openListing(run.listing, failure) || !openPlotParameterFiles(run.plotFiles, failure) ||
+  if (!openListing(run.listing, failure))
+    return false;
+  startShortenedListingGuard(run.listing, console, kShortenedListingLine);
+  if (!openPlotParameterFiles(run.plotFiles, failure) ||
       (commandOptions.sacDirectory != nullptr &&
        !openSacDirectory(commandOptions.sacDirectory, run.sac, failure)) ||
       !readListingHeader(run.listing, run.listingLayouts, console, run.header, failure) ||
@@ -196,6 +204,7 @@ void closeAll(RunStorage &run) {
   closeSacDirectory(run.sac);
   if (run.section)
     abandonRecordSection(*run.section);
+  stopShortenedListingGuard();
   closeLineReader(run.listing);
 }
 
