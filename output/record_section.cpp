@@ -440,12 +440,12 @@ bool openRecordSection(RecordSection &section, const char *path, std::string &fa
     failure = quoted(path) + ": cannot create: " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
-  // Where the listing is missing, the new picture has taken its name and
-  // would be read as an empty listing: it goes again.
+  // Where the listing is missing, the new picture has taken its name (also
+  // through a link) and would be read as an empty listing: it goes again.
   if (isTheListing(path)) {
     std::fclose(section.file.file);
     section.file.file = nullptr;
-    std::remove(path);
+    std::remove("zotrema.sig");
     failure = isListing;
     return false;
   }

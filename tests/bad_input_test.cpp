@@ -646,6 +646,15 @@ std::vector<HostileCase> hostileCases() {
        1,
        R"("zotrema.sig": is the listing zotrema.sig; the record section would replace it)",
        {"talvek/"}},
+      {"SectionLinkedToAMissingListing",
+       [](const Scratch &scratch) {
+         fs::create_symlink("zotrema.sig", scratch.work() / "section.svg");
+         return std::string();
+       },
+       {"0", "--section", "section.svg"},
+       1,
+       R"("section.svg": is the listing zotrema.sig; the record section would replace it)",
+       {"talvek/", "section.svg -> zotrema.sig"}},
       {"SectionNameWithControlBytes",
        listing(basicListing()),
        {"0", "--section", "no\nsuch/\x1b[31m.svg"},
