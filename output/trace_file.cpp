@@ -141,10 +141,15 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
   const auto size = static_cast<off_t>(text.used);
   bool written = writeAll(file, {buffer.data(), text.used}, error);
   // Only a regular file has a length to cut; a device or a pipe takes the
-  // bytes as they come, as it would after emptying on opening.
-  if (written && S_ISREG(status.st_mode) && status.st_size > size && ::ftruncate(file, size) != 0) {
-    error = errno;
-    written = false;
+  // bytes as they come, as it would after emptying on opening. A write that
+  // failed part-way cuts the file where it stopped, so that no old text is
+  // left behind the new.
+  if (S_ISREG(status.st_mode)) {
+    const off_t end = written ? size : std::max<off_t>(::lseek(file, 0, SEEK_CUR), 0);
+    if (status.st_size > end && ::ftruncate(file, end) != 0 && written) {
+      error = errno;
+      written = false;
+    }
   }
   if (::close(file) != 0 && written) {
     error = errno;

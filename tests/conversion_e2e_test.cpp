@@ -5,6 +5,7 @@
 // the result are certain, and amplitudes are exactly representable or of
 // four digits that pass through alone (a float holds them to write back).
 
+#include "bench/listing_generator.h"
 #include "listing/sample_line.h"
 #include "support/converter_run.h"
 #include "support/exact_fields.h"
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -840,6 +844,49 @@ TEST(TraceFilesE2E, FilesOfAnEarlierRunAreReplacedWhole) {
   workspace.write(tracePath(c.code, 'n'), "x");
   workspace.write(tracePath(c.code, 'z'), "");
   expectCompleteRun(workspace, workspace.run(c.parameters), expectedRun(c));
+}
+
+TEST(TraceFilesE2E, AWriteThatFailsOverAnEarlierFileLeavesNothingOfItsText) {
+  // A trace file written over in place that fails part-way (here at a file
+  // size limit below the new file's length) must not end as the new text's
+  // head before the old text's tail: what is left is a head of the new text.
+  Workspace workspace;
+  std::FILE *listing = std::fopen((workspace.work() / "zotrema.sig").c_str(), "wb");
+  ASSERT_NE(listing, nullptr);
+  ASSERT_TRUE(writeSyntheticListing(listing, {.samplesPerTrace = 2000, .endTime = 19.99}));
+  std::fclose(listing);
+  ASSERT_EQ(workspace.run({"0"}).exitStatus, 0);
+  const std::vector<std::string> limited = {"0", "1000"};
+  std::map<std::string, std::string> expected;
+  {
+    Workspace fresh;
+    fresh.write("zotrema.sig", readWholeFile(workspace.work() / "zotrema.sig"));
+    ASSERT_EQ(fresh.run(limited).exitStatus, 0);
+    expected = fresh.producedFiles();
+  }
+
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 4096; // beyond the console, within the first trace file
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const RunResult result = workspace.run(limited);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousSignal);
+
+  // The run stops at the trace's first file, its east component, and names it.
+  const auto east = std::find_if(expected.begin(), expected.end(), [](const auto &file) {
+    return file.first.starts_with("talvek/") && file.first.ends_with(".e");
+  });
+  ASSERT_NE(east, expected.end());
+  const std::string &failed = east->first;
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.console.find(failed + ": cannot write: File too large"), std::string::npos)
+      << result.console;
+  const std::string left = readWholeFile(workspace.work() / failed);
+  EXPECT_LT(left.size(), expected.at(failed).size());
+  EXPECT_TRUE(expected.at(failed).starts_with(left)) << failed << " holds " << left.size();
 }
 
 // ---------------------------------------------------------------------------
