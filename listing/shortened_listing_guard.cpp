@@ -1,8 +1,10 @@
 #include "listing/shortened_listing_guard.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace zk {
@@ -20,15 +22,29 @@ struct Guarded {
 Guarded guarded;
 std::atomic<bool> guarding{false};
 
-// write(2) until all is written or it fails: what a signal handler may call.
-void writeAll(int descriptor, const char *data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(descriptor, data, size);
+// write(2) until all is written or it fails, as a signal handler may:
+// 0, or the errno of the failure.
+int writeAll(int descriptor, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(descriptor, text.data(), text.size());
+    if (written < 0 && errno == EINTR)
+      continue;
     if (written <= 0)
-      return;
-    data += written;
-    size -= static_cast<std::size_t>(written);
+      return written < 0 ? errno : EIO;
+    text.remove_prefix(static_cast<std::size_t>(written));
   }
+  return 0;
+}
+
+// The system's reason for `error` where it can be had without the locale,
+// as a signal handler needs.
+std::string_view reasonText(int error) {
+#if defined(__GLIBC__)
+  if (const char *reason = ::strerrordesc_np(error))
+    return reason;
+#endif
+  (void)error;
+  return "";
 }
 
 bool inMappedWindow(const LineReader &listing, const void *address) {
@@ -44,18 +60,27 @@ void stopOnShortenedListing(int signal, siginfo_t *info, void *) {
   if (!guarding.load() || !fault || !inMappedWindow(*guarded.listing, info->si_addr)) {
     // Not the listing's: the earlier handler (or the default action) takes
     // it, when the instruction faults again or as the signal sent anew.
+    const int savedErrno = errno;
     ::sigaction(signal, &guarded.previous, nullptr);
     if (!fault)
       ::raise(signal);
+    errno = savedErrno;
     return;
   }
   const TextSink &console = *guarded.console;
-  int descriptor = STDERR_FILENO;
-  if (console.error == 0) {
-    writeAll(guarded.consoleDescriptor, console.buffer.data(), console.used);
-    descriptor = guarded.consoleDescriptor;
+  int consoleError = console.error;
+  if (consoleError == 0)
+    consoleError = writeAll(guarded.consoleDescriptor, {console.buffer.data(), console.used});
+  if (consoleError == 0)
+    consoleError = writeAll(guarded.consoleDescriptor, guarded.stopLine);
+  if (consoleError != 0) {
+    // As at the end of any run whose console failed: the failure, then the
+    // stop reason the console lost, on standard error.
+    writeAll(STDERR_FILENO, "console (standard output): cannot write: ");
+    writeAll(STDERR_FILENO, reasonText(consoleError));
+    writeAll(STDERR_FILENO, "\n");
+    writeAll(STDERR_FILENO, guarded.stopLine);
   }
-  writeAll(descriptor, guarded.stopLine.data(), guarded.stopLine.size());
   ::_exit(1);
 }
 

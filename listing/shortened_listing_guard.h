@@ -15,8 +15,9 @@ namespace zk {
 // Guards the mapped window of `listing` until stopShortenedListingGuard; a
 // SIGBUS outside that window goes to the handler that was there before.
 // `stopLine` (one line, with its line end) is written after the pending text
-// of `console`, or on standard error when the console has failed. All three
-// must outlive the guard.
+// of `console`; when the console has failed, or fails then, standard error
+// gets the console's failure and `stopLine`, as at the end of any run whose
+// console failed. All three must outlive the guard.
 void startShortenedListingGuard(const LineReader &listing, const TextSink &console,
                                 std::string_view stopLine);
 

@@ -60,21 +60,35 @@ std::string contentsOf(std::FILE *file) {
   return text;
 }
 
-TEST(ShortenedListingDeathTest, StopsAfterThePendingConsoleLines) {
-  std::FILE *consoleFile = std::tmpfile();
-  ASSERT_NE(consoleFile, nullptr);
-  EXPECT_EXIT(readShortenedListing(consoleFile, 0), testing::ExitedWithCode(1), "^$");
-  EXPECT_EQ(contentsOf(consoleFile), "pending line\n" + std::string(kStopLine));
-  std::fclose(consoleFile);
-}
+struct ConsoleCase {
+  const char *name;
+  const char *consolePath; // nullptr: a scratch file, read back afterwards
+  int consoleError;        // the console's failure before the listing was shortened
+  std::string console;     // what the scratch file holds afterwards
+  const char *errors;      // a pattern for standard error
+};
 
-TEST(ShortenedListingDeathTest, StopsOnStandardErrorWhenTheConsoleHasFailed) {
-  std::FILE *consoleFile = std::tmpfile();
-  ASSERT_NE(consoleFile, nullptr);
-  EXPECT_EXIT(readShortenedListing(consoleFile, EPIPE), testing::ExitedWithCode(1),
-              "^zotrema.sig: the test's stop line\n$");
-  EXPECT_EQ(contentsOf(consoleFile), "");
-  std::fclose(consoleFile);
+TEST(ShortenedListingDeathTest, StopsWithItsLineWhereTheConsoleTakesIt) {
+  const ConsoleCase cases[] = {
+      {"console written", nullptr, 0, "pending line\n" + std::string(kStopLine), "^$"},
+      {"console failed before", nullptr, EPIPE, "",
+       "^console \\(standard output\\): cannot write: Broken pipe\n"
+       "zotrema.sig: the test's stop line\n$"},
+      {"console fails now", "/dev/full", 0, "",
+       "^console \\(standard output\\): cannot write: No space left on device\n"
+       "zotrema.sig: the test's stop line\n$"},
+  };
+  for (const ConsoleCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::FILE *consoleFile = c.consolePath ? std::fopen(c.consolePath, "w") : std::tmpfile();
+    ASSERT_NE(consoleFile, nullptr);
+    EXPECT_EXIT(readShortenedListing(consoleFile, c.consoleError), testing::ExitedWithCode(1),
+                c.errors);
+    if (c.consolePath == nullptr) {
+      EXPECT_EQ(contentsOf(consoleFile), c.console);
+    }
+    std::fclose(consoleFile);
+  }
 }
 
 constexpr int kEarlierHandlerStatus = 42;
