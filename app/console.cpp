@@ -1,9 +1,10 @@
 #include "app/console.h"
 
+#include "format/message_text.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -25,7 +26,7 @@ bool prepareConsole(ConsoleSetup &setup) {
       continue;
     // The lowest free descriptor is taken, and the lower ones are open by now.
     if (open("/dev/null", O_RDWR) != fd) {
-      writeError(std::string("/dev/null: cannot open: ") + std::strerror(errno));
+      writeError(systemFailure("/dev/null", "open", errno));
       return false;
     }
     if (fd == STDOUT_FILENO)
@@ -38,7 +39,7 @@ bool prepareConsole(ConsoleSetup &setup) {
 }
 
 void reportConsoleFailure(int error, std::string_view failure) {
-  writeError(std::string("console (standard output): cannot write: ") + std::strerror(error));
+  writeError(systemFailure("console (standard output)", "write", error));
   if (!failure.empty())
     writeError(std::string(failure));
 }

@@ -2,6 +2,7 @@
 
 #include "app/command_options.h"
 #include "app/run_options.h"
+#include "format/message_text.h"
 #include "listing/listing_reader.h"
 #include "listing/shortened_listing_guard.h"
 #include "output/plot_parameter_files.h"
@@ -12,10 +13,8 @@
 #include "processing/component.h"
 #include "processing/rotation.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,9 +94,11 @@ bool writeComponent(RunStorage &run, const RunOptions &options, std::int32_t tra
   if (!writeTraceFile(run.traceLayouts, name, kept, run.header.samplingInterval, run.work, console,
                       run.traceFileBuffer, failure))
     return false;
+  // The samples the trace file holds, after trend removal.
+  const std::span<const float> written(run.work.samples.data(),
+                                       kept > 0 ? static_cast<std::size_t>(kept) : 0);
   if (run.section)
-    drawSectionComponent(*run.section, c,
-                         {run.work.samples.data(), static_cast<std::size_t>(std::max(kept, 0))});
+    drawSectionComponent(*run.section, c, written);
   if (run.sac.descriptor >= 0) {
     const SacTrace sacTrace{trace,
                             kComponentLetters[c],
@@ -106,9 +107,7 @@ bool writeComponent(RunStorage &run, const RunOptions &options, std::int32_t tra
                             run.trace.distance,
                             run.trace.azimuth,
                             {run.header.title.data(), run.header.title.size()}};
-    const std::size_t count = kept > 0 ? static_cast<std::size_t>(kept) : 0;
-    if (!writeSacFile(run.sac, name, sacTrace, {run.work.samples.data(), count},
-                      run.traceFileBuffer, failure))
+    if (!writeSacFile(run.sac, name, sacTrace, written, run.traceFileBuffer, failure))
       return false;
   }
   if (wasWrittenBefore(run.written, name))
@@ -148,8 +147,7 @@ bool openListing(LineReader &listing, std::string &failure) {
   errno = 0;
   listing.file = std::fopen(kListingName, "rb");
   if (listing.file == nullptr) {
-    failure =
-        std::string(kListingName) + ": cannot open: " + std::strerror(errno != 0 ? errno : EIO);
+    failure = systemFailure(kListingName, "open", errno != 0 ? errno : EIO);
     return false;
   }
   // The reader's own window or block is the only buffer the listing needs.
@@ -157,7 +155,7 @@ bool openListing(LineReader &listing, std::string &failure) {
   // A listing that opens but cannot be read (a directory, say) stops the run
   // here, before any plot-parameter file is created.
   if (!readFirstBlock(listing)) {
-    failure = std::string(kListingName) + ": cannot read: " + std::strerror(listing.error);
+    failure = systemFailure(kListingName, "read", listing.error);
     return false;
   }
   return true;

@@ -1,5 +1,7 @@
 #include "format/message_text.h"
 
+#include <cstring>
+
 namespace zk {
 
 std::string quoted(std::string_view text) {
@@ -29,6 +31,15 @@ std::string shownPath(std::string_view path) {
       return quoted(path);
   }
   return std::string(path);
+}
+
+std::string systemFailure(std::string_view name, std::string_view action, int error) {
+  std::string line(name);
+  line += ": cannot ";
+  line += action;
+  line += ": ";
+  line += std::strerror(error);
+  return line;
 }
 
 } // namespace zk

@@ -5,7 +5,6 @@
 #include "listing/sample_line.h"
 
 #include <cassert>
-#include <cstring>
 #include <span>
 
 namespace zk {
@@ -47,7 +46,7 @@ bool fetchLine(LineReader &reader, std::string_view &line, const ExpectedLine &e
               describe(expected);
     return false;
   case LineStatus::ReadError:
-    failure = std::string(kListingName) + ": cannot read: " + std::strerror(reader.error);
+    failure = systemFailure(kListingName, "read", reader.error);
     return false;
   }
   return false;

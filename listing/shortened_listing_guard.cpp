@@ -1,5 +1,7 @@
 #include "listing/shortened_listing_guard.h"
 
+#include "format/write_all.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -21,20 +23,6 @@ struct Guarded {
 // Written before the handler is installed and read only by it.
 Guarded guarded;
 std::atomic<bool> guarding{false};
-
-// write(2) until all is written or it fails, as a signal handler may:
-// 0, or the errno of the failure.
-int writeAll(int descriptor, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(descriptor, text.data(), text.size());
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return written < 0 ? errno : EIO;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
 
 // The system's reason for `error` where it can be had without the locale,
 // as a signal handler needs.

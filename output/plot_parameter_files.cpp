@@ -1,10 +1,10 @@
 #include "output/plot_parameter_files.h"
 
+#include "format/message_text.h"
 #include "format/record_writer.h"
 
 #include <cassert>
 #include <cerrno>
-#include <cstring>
 #include <span>
 
 namespace zk {
@@ -16,15 +16,11 @@ constexpr std::array<std::string_view, kComponents> kTitles = {
     "synthetic E seismograms from ZOTREMA", "synthetic N seismograms from ZOTREMA",
     "synthetic Z seismograms from ZOTREMA"};
 
-std::string systemFailure(int component, const char *action, int error) {
-  return std::string(kFileNames[component]) + ": cannot " + action + ": " + std::strerror(error);
-}
-
 // Reports the first failed write among the files, if any.
 bool allWritten(const PlotParameterFiles &files, std::string &failure) {
   for (int c = 0; c < kComponents; ++c) {
     if (files.files[c].error != 0) {
-      failure = systemFailure(c, "write", files.files[c].error);
+      failure = systemFailure(kFileNames[c], "write", files.files[c].error);
       return false;
     }
   }
@@ -41,7 +37,7 @@ bool openPlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
     errno = 0;
     files.files[c] = TextSink{std::fopen(kFileNames[c], "wb"), files.buffers[c]};
     if (files.files[c].file == nullptr) {
-      failure = systemFailure(c, "create", errno != 0 ? errno : EIO);
+      failure = systemFailure(kFileNames[c], "create", errno != 0 ? errno : EIO);
       return false;
     }
   }
@@ -78,7 +74,7 @@ bool closePlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
     if (files.files[c].file == nullptr)
       continue;
     if (!closeSink(files.files[c]) && closedClean) {
-      failure = systemFailure(c, "write", files.files[c].error);
+      failure = systemFailure(kFileNames[c], "write", files.files[c].error);
       closedClean = false;
     }
   }

@@ -437,7 +437,7 @@ bool openRecordSection(RecordSection &section, const char *path, std::string &fa
   errno = 0;
   section.file = TextSink{std::fopen(path, "wb"), section.buffer};
   if (section.file.file == nullptr) {
-    failure = quoted(path) + ": cannot create: " + std::strerror(errno != 0 ? errno : EIO);
+    failure = systemFailure(quoted(path), "create", errno != 0 ? errno : EIO);
     return false;
   }
   // Where the listing is missing, the new picture has taken its name (also
@@ -532,7 +532,7 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
   writeHeadingAndCaption(section, offset);
   put(section.file, "</svg>\n");
   if (!closeSink(section.file)) {
-    failure = quoted(section.path) + ": cannot write: " + std::strerror(section.file.error);
+    failure = systemFailure(quoted(section.path), "write", section.file.error);
     return false;
   }
   return true;

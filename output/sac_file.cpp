@@ -1,6 +1,7 @@
 #include "output/sac_file.h"
 
 #include "format/message_text.h"
+#include "format/write_all.h"
 
 #include <bit>
 #include <cerrno>
@@ -135,23 +136,6 @@ std::string sacPath(const SacDirectory &directory, const std::array<char, 16> &f
   return path + fileName.data();
 }
 
-std::string systemFailure(std::string_view path, const char *action, int error) {
-  return shownPath(path) + ": cannot " + action + ": " + std::strerror(error);
-}
-
-bool writeAll(int descriptor, const char *data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(descriptor, data, size);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 } // namespace
 
 void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
@@ -216,12 +200,12 @@ void placeSacSamples(std::span<const float> samples, char *out) {
 bool openSacDirectory(const char *path, SacDirectory &directory, std::string &failure) {
   directory.path = path;
   if (::mkdir(path, 0777) != 0 && errno != EEXIST) {
-    failure = systemFailure(path, "create", errno);
+    failure = systemFailure(shownPath(path), "create", errno);
     return false;
   }
   directory.descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory.descriptor < 0) {
-    failure = systemFailure(path, "open", errno);
+    failure = systemFailure(shownPath(path), "open", errno);
     return false;
   }
   return true;
@@ -247,20 +231,19 @@ bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, cons
   const int file = ::openat(directory.descriptor, fileName.data(),
                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (file < 0) {
-    failure = systemFailure(sacPath(directory, fileName), "create", errno);
+    failure = systemFailure(shownPath(sacPath(directory, fileName)), "create", errno);
     return false;
   }
   placeSacHeader(trace, samples, buffer.first<kSacHeaderSize>());
   placeSacSamples(samples, buffer.data() + kSacHeaderSize);
-  errno = 0;
-  bool written = writeAll(file, buffer.data(), kSacHeaderSize + 4 * samples.size());
-  int error = errno;
+  int error = writeAll(file, {buffer.data(), kSacHeaderSize + 4 * samples.size()});
+  bool written = error == 0;
   if (::close(file) != 0 && written) {
     written = false;
     error = errno;
   }
   if (!written) {
-    failure = systemFailure(sacPath(directory, fileName), "write", error != 0 ? error : EIO);
+    failure = systemFailure(shownPath(sacPath(directory, fileName)), "write", error);
     return false;
   }
   return true;

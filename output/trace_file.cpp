@@ -1,8 +1,10 @@
 #include "output/trace_file.h"
 
+#include "format/message_text.h"
 #include "format/number_fields.h"
 #include "format/record_writer.h"
 #include "format/usual_exponent_lines.h"
+#include "format/write_all.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,10 +27,6 @@ std::int64_t wholeNumber(float value, std::int64_t offset) {
   if (!(value > -kLimit - 1.0f && value < kLimit))
     return INT64_MAX;
   return static_cast<std::int64_t>(value) + offset;
-}
-
-std::string systemFailure(const std::array<char, 19> &path, const char *action, int error) {
-  return std::string(path.data()) + ": cannot " + action + ": " + std::strerror(error);
 }
 
 } // namespace
@@ -89,22 +87,6 @@ std::array<char, 19> traceFilePath(const TraceFileName &name) {
   return path;
 }
 
-// Writes all of `text`, resuming after a partial write or a signal; false
-// with `error` set when the system refuses.
-bool writeAll(int file, std::string_view text, int &error) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(file, text.data(), text.size());
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0) {
-      error = written < 0 ? errno : EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
                     std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
                     TextSink &console, std::span<char> buffer, std::string &failure) {
@@ -117,12 +99,12 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
   // starts for a file emptied and rewritten).
   const int file = ::open(path.data(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (file < 0) {
-    failure = systemFailure(path, "create", errno);
+    failure = systemFailure(path.data(), "create", errno);
     return false;
   }
   struct stat status {};
   if (::fstat(file, &status) != 0) {
-    failure = systemFailure(path, "create", errno);
+    failure = systemFailure(path.data(), "create", errno);
     ::close(file);
     return false;
   }
@@ -137,9 +119,9 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
   const std::size_t count = keptSamples > 0 ? static_cast<std::size_t>(keptSamples) : 0;
   assert(count <= std::size_t{kMaxSamples});
   writeSampleLines(std::span<const float>(trace.samples.data(), count), text);
-  int error = 0;
   const auto size = static_cast<off_t>(text.used);
-  bool written = writeAll(file, {buffer.data(), text.used}, error);
+  int error = writeAll(file, {buffer.data(), text.used});
+  bool written = error == 0;
   // Only a regular file has a length to cut; a device or a pipe takes the
   // bytes as they come, as it would after emptying on opening. A write that
   // failed part-way cuts the file where it stopped, so that no old text is
@@ -156,7 +138,7 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
     written = false;
   }
   if (!written) {
-    failure = systemFailure(path, "write", error);
+    failure = systemFailure(path.data(), "write", error);
     return false;
   }
   return true;
