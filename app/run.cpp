@@ -161,17 +161,14 @@ bool openListing(LineReader &listing, std::string &failure) {
   return true;
 }
 
-// The stop when the mapped listing is shortened under the run.
-constexpr std::string_view kShortenedListingLine =
-    "zotrema.sig: cannot read: the file was shortened while it was read\n";
-
 bool convert(RunStorage &run, const RunOptions &options, const CommandOptions &commandOptions,
              TextSink &console, std::string &failure) {
-  if (!openListing(run.listing, failure))
+  if (!openListing(run.listing, failure) || !openPlotParameterFiles(run.plotFiles, failure))
     return false;
-  startShortenedListingGuard(run.listing, console, kShortenedListingLine);
-  if (!openPlotParameterFiles(run.plotFiles, failure) ||
-      (commandOptions.sacDirectory != nullptr &&
+  // Nothing of the listing is read before: opening it maps its first window
+  // without touching it.
+  startShortenedListingGuard(run.listing, run.plotFiles.files, console, kShortenedListingLine);
+  if ((commandOptions.sacDirectory != nullptr &&
        !openSacDirectory(commandOptions.sacDirectory, run.sac, failure)) ||
       !readListingHeader(run.listing, run.listingLayouts, console, run.header, failure) ||
       !writeParameterLine(run.plotFiles, run.header.traceCount, run.header.samplesPerTrace,

@@ -147,6 +147,12 @@ LineStatus nextLine(LineReader &reader, std::string_view &line) {
   }
 }
 
+bool wasShortened(const LineReader &reader) {
+  struct stat status {};
+  return reader.mapped && ::fstat(fileno(reader.file), &status) == 0 &&
+         status.st_size < reader.fileSize;
+}
+
 void closeLineReader(LineReader &reader) {
   unmapWindow(reader);
   if (reader.file != nullptr)

@@ -67,6 +67,11 @@ inline void takeLine(LineReader &reader, std::size_t length) {
   ++reader.lineNumber;
 }
 
+// A mapped file that is now shorter than when it was opened. Its mapped text
+// behind the new end reads as zeros up to the end of that page, and raises
+// SIGBUS beyond; the zeros make the reader's caller fail, and this tells why.
+bool wasShortened(const LineReader &reader);
+
 // Unmaps the window and closes the file.
 void closeLineReader(LineReader &reader);
 

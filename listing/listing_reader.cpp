@@ -18,6 +18,15 @@ std::string linePrefix(std::int64_t lineNumber) {
   return std::string(kListingName) + " line " + std::to_string(lineNumber);
 }
 
+// The stop for what the listing's text gave: a listing shortened while the
+// run read it can give any (its text behind the new end reads as zeros), and
+// that is the stop to name.
+std::string listingFailure(const LineReader &reader, std::string failure) {
+  if (wasShortened(reader))
+    return std::string(kShortenedListingLine.substr(0, kShortenedListingLine.size() - 1));
+  return failure;
+}
+
 // What the next line should be, for the message of a listing that ends early.
 struct ExpectedLine {
   const char *what;
@@ -42,8 +51,9 @@ bool fetchLine(LineReader &reader, std::string_view &line, const ExpectedLine &e
   case LineStatus::Line:
     return true;
   case LineStatus::EndOfFile:
-    failure = linePrefix(reader.lineNumber + 1) + ": the listing ends early, expected " +
-              describe(expected);
+    failure =
+        listingFailure(reader, linePrefix(reader.lineNumber + 1) +
+                                   ": the listing ends early, expected " + describe(expected));
     return false;
   case LineStatus::ReadError:
     failure = systemFailure(kListingName, "read", reader.error);
@@ -53,9 +63,10 @@ bool fetchLine(LineReader &reader, std::string_view &line, const ExpectedLine &e
 }
 
 std::string fieldFailure(const LineReader &reader, const ReadResult &result) {
-  return linePrefix(reader.lineNumber) + ", columns " + std::to_string(result.firstColumn) + "-" +
-         std::to_string(result.lastColumn) + ": " + quoted(result.text) + " " +
-         std::string(describeFieldProblem(result.problem));
+  return listingFailure(reader, linePrefix(reader.lineNumber) + ", columns " +
+                                    std::to_string(result.firstColumn) + "-" +
+                                    std::to_string(result.lastColumn) + ": " + quoted(result.text) +
+                                    " " + std::string(describeFieldProblem(result.problem)));
 }
 
 // The column where the last value field of one pass of `layout` ends.
@@ -77,9 +88,11 @@ bool checkNotCutOff(const LineReader &reader, const Layout &layout, std::string_
   const int lastColumn = lastFieldColumn(layout);
   if (line.size() >= static_cast<std::size_t>(lastColumn))
     return true;
-  failure = linePrefix(reader.lineNumber) + ", columns 1-" + std::to_string(line.size()) + ": " +
-            quoted(line) + " ends the listing inside the line, whose fields end at column " +
-            std::to_string(lastColumn);
+  failure = listingFailure(reader, linePrefix(reader.lineNumber) + ", columns 1-" +
+                                       std::to_string(line.size()) + ": " + quoted(line) +
+                                       " ends the listing inside the line, whose fields end at "
+                                       "column " +
+                                       std::to_string(lastColumn));
   return false;
 }
 

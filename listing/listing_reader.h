@@ -11,10 +11,15 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zk {
 
 inline constexpr const char *kListingName = "zotrema.sig";
+// The stop when another program shortens the listing while the run reads it,
+// with its line end.
+inline constexpr std::string_view kShortenedListingLine =
+    "zotrema.sig: cannot read: the file was shortened while it was read\n";
 
 struct ListingHeader {
   std::array<char, 72> title;

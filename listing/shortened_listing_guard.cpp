@@ -2,7 +2,9 @@
 
 #include "format/write_all.h"
 
+#include <array>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +16,8 @@ namespace {
 
 struct Guarded {
   const LineReader *listing = nullptr;
+  std::span<const TextSink> files;
+  std::array<int, kMaxGuardedFiles> fileDescriptors{};
   const TextSink *console = nullptr;
   int consoleDescriptor = -1;
   std::string_view stopLine;
@@ -55,6 +59,11 @@ void stopOnShortenedListing(int signal, siginfo_t *info, void *) {
     errno = savedErrno;
     return;
   }
+  for (std::size_t i = 0; i < guarded.files.size(); ++i) {
+    const TextSink &file = guarded.files[i];
+    if (file.error == 0)
+      writeAll(guarded.fileDescriptors[i], {file.buffer.data(), file.used});
+  }
   const TextSink &console = *guarded.console;
   int consoleError = console.error;
   if (consoleError == 0)
@@ -74,9 +83,13 @@ void stopOnShortenedListing(int signal, siginfo_t *info, void *) {
 
 } // namespace
 
-void startShortenedListingGuard(const LineReader &listing, const TextSink &console,
-                                std::string_view stopLine) {
+void startShortenedListingGuard(const LineReader &listing, std::span<const TextSink> files,
+                                const TextSink &console, std::string_view stopLine) {
+  assert(files.size() <= kMaxGuardedFiles);
   guarded.listing = &listing;
+  guarded.files = files;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    guarded.fileDescriptors[i] = ::fileno(files[i].file);
   guarded.console = &console;
   guarded.consoleDescriptor = ::fileno(console.file);
   guarded.stopLine = stopLine;

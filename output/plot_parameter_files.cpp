@@ -5,13 +5,12 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdio>
 #include <span>
 
 namespace zk {
 namespace {
 
-constexpr std::array<const char *, kComponents> kFileNames = {"kalemote.par", "kalemotn.par",
-                                                              "kalemotz.par"};
 constexpr std::array<std::string_view, kComponents> kTitles = {
     "synthetic E seismograms from ZOTREMA", "synthetic N seismograms from ZOTREMA",
     "synthetic Z seismograms from ZOTREMA"};
@@ -20,7 +19,7 @@ constexpr std::array<std::string_view, kComponents> kTitles = {
 bool allWritten(const PlotParameterFiles &files, std::string &failure) {
   for (int c = 0; c < kComponents; ++c) {
     if (files.files[c].error != 0) {
-      failure = systemFailure(kFileNames[c], "write", files.files[c].error);
+      failure = systemFailure(kPlotParameterFileNames[c], "write", files.files[c].error);
       return false;
     }
   }
@@ -35,11 +34,14 @@ bool openPlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
   assert(parsed && "the plot-parameter layout is beyond the parser");
   for (int c = 0; c < kComponents; ++c) {
     errno = 0;
-    files.files[c] = TextSink{std::fopen(kFileNames[c], "wb"), files.buffers[c]};
+    files.files[c] = TextSink{std::fopen(kPlotParameterFileNames[c], "wb"), files.buffers[c]};
     if (files.files[c].file == nullptr) {
-      failure = systemFailure(kFileNames[c], "create", errno != 0 ? errno : EIO);
+      failure = systemFailure(kPlotParameterFileNames[c], "create", errno != 0 ? errno : EIO);
       return false;
     }
+    // The sink's buffer is the only one, so that what is pending can be
+    // written out from outside the stream.
+    std::setvbuf(files.files[c].file, nullptr, _IONBF, 0);
   }
   return true;
 }
@@ -74,7 +76,7 @@ bool closePlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
     if (files.files[c].file == nullptr)
       continue;
     if (!closeSink(files.files[c]) && closedClean) {
-      failure = systemFailure(kFileNames[c], "write", files.files[c].error);
+      failure = systemFailure(kPlotParameterFileNames[c], "write", files.files[c].error);
       closedClean = false;
     }
   }

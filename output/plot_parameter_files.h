@@ -14,6 +14,8 @@ namespace zk {
 
 inline constexpr int kComponents = 3;
 inline constexpr std::array<char, kComponents> kComponentLetters = {'e', 'n', 'z'};
+inline constexpr std::array<const char *, kComponents> kPlotParameterFileNames = {
+    "kalemote.par", "kalemotn.par", "kalemotz.par"};
 inline constexpr std::size_t kPlotParameterBufferSize = 8192;
 
 struct PlotParameterFiles {
