@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
 #include <limits>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
+#include <utility>
 
 namespace zk {
 namespace {
@@ -417,38 +421,71 @@ void writeHeadingAndCaption(RecordSection &section, int offset) {
   put(out, "</g>\n");
 }
 
-bool isTheListing(const char *path) {
-  struct stat picture;
-  struct stat listing;
-  return stat(path, &picture) == 0 && stat("zotrema.sig", &listing) == 0 &&
-         picture.st_dev == listing.st_dev && picture.st_ino == listing.st_ino;
+// What of the run's own the picture, a file with `status`, would replace: the
+// listing, a plot-parameter file, or the console where that is a file (a
+// terminal, a pipe or /dev/null may be shared); "" when none.
+std::string replacedFile(const struct stat &status) {
+  const auto same = [&](const struct stat &other) {
+    return other.st_dev == status.st_dev && other.st_ino == status.st_ino;
+  };
+  struct stat other {};
+  if (::stat("zotrema.sig", &other) == 0 && same(other))
+    return "the listing zotrema.sig";
+  for (const char *name : kPlotParameterFileNames)
+    if (::stat(name, &other) == 0 && same(other))
+      return std::string("the plot-parameter file ") + name;
+  if (S_ISREG(status.st_mode) && ::fstat(STDOUT_FILENO, &other) == 0 && same(other))
+    return "the console (standard output)";
+  return "";
+}
+
+// Removes the file that opening `path` has just created, where a link may
+// have put it, and leaves the link.
+void removeCreated(const char *path) {
+  if (char *created = ::realpath(path, nullptr)) {
+    ::unlink(created);
+    std::free(created);
+  }
 }
 
 } // namespace
 
 bool openRecordSection(RecordSection &section, const char *path, std::string &failure) {
   section.path = path;
-  const std::string isListing =
-      quoted(path) + ": is the listing zotrema.sig; the record section would replace it";
-  if (isTheListing(path)) {
-    failure = isListing;
+  int descriptor = -1;
+  const auto stop = [&](std::string message) {
+    if (descriptor >= 0)
+      ::close(descriptor);
+    failure = std::move(message);
     return false;
+  };
+  const auto cannotCreate = [&] { return stop(systemFailure(quoted(path), "create", errno)); };
+  const auto refuse = [&](const std::string &replaced) {
+    return stop(quoted(path) + ": is " + replaced + "; the record section would replace it");
+  };
+  struct stat status {};
+  const bool existed = ::stat(path, &status) == 0;
+  if (existed) {
+    if (const std::string replaced = replacedFile(status); !replaced.empty())
+      return refuse(replaced);
   }
-  errno = 0;
-  section.file = TextSink{std::fopen(path, "wb"), section.buffer};
-  if (section.file.file == nullptr) {
-    failure = systemFailure(quoted(path), "create", errno != 0 ? errno : EIO);
-    return false;
+  // Opened without emptying it: a file that is one of the run's own only
+  // once it exists (the new picture has taken a missing listing's name, also
+  // through a link) is found first, and goes again.
+  descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0)
+    return cannotCreate();
+  if (const std::string replaced = replacedFile(status); !replaced.empty()) {
+    ::close(std::exchange(descriptor, -1));
+    if (!existed)
+      removeCreated(path);
+    return refuse(replaced);
   }
-  // Where the listing is missing, the new picture has taken its name (also
-  // through a link) and would be read as an empty listing: it goes again.
-  if (isTheListing(path)) {
-    std::fclose(section.file.file);
-    section.file.file = nullptr;
-    std::remove("zotrema.sig");
-    failure = isListing;
-    return false;
-  }
+  if (S_ISREG(status.st_mode) && ::ftruncate(descriptor, 0) != 0)
+    return cannotCreate();
+  section.file = TextSink{::fdopen(descriptor, "wb"), section.buffer};
+  if (section.file.file == nullptr)
+    return cannotCreate();
   std::setvbuf(section.file.file, nullptr, _IONBF, 0);
   return true;
 }

@@ -68,8 +68,10 @@ struct RecordSection {
   std::array<char, std::size_t{1} << 16> buffer;
 };
 
-// Creates the picture's file, refusing the listing itself; false with a
-// one-line `failure` naming the path and the reason.
+// Creates the picture's file, refusing the listing, a plot-parameter file and
+// a console that is a file (a missing listing's name, also through a link,
+// included: the file created for it goes again); false with a one-line
+// `failure` naming the path and the reason.
 bool openRecordSection(RecordSection &section, const char *path, std::string &failure);
 
 // After the listing header: the picture's size and the traces' height follow

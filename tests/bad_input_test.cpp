@@ -655,6 +655,33 @@ std::vector<HostileCase> hostileCases() {
        1,
        R"("section.svg": is the listing zotrema.sig; the record section would replace it)",
        {"talvek/", "section.svg -> zotrema.sig"}},
+      // A dangling link in the listing's place leads to the picture: the new
+      // file goes again, the link stays.
+      {"SectionWhereTheListingLinkLeads",
+       [](const Scratch &scratch) {
+         fs::create_symlink("section.svg", scratch.work() / "zotrema.sig");
+         return std::string();
+       },
+       {"0", "--section", "section.svg"},
+       1,
+       R"("section.svg": is the listing zotrema.sig; the record section would replace it)",
+       {"talvek/", "zotrema.sig -> section.svg"}},
+      // Nor the plot-parameter files, of an earlier run or of this one.
+      {"SectionIsAnEarlierPlotParameterFile",
+       basicAnd([](const fs::path &work) {
+         std::ofstream(work / "kalemotz.par") << "an earlier run's\n";
+         return std::string();
+       }),
+       {"0", "--section", "./kalemotz.par"},
+       1,
+       R"("./kalemotz.par": is the plot-parameter file kalemotz.par; the record section would replace it)",
+       plus(kUntouched, {"kalemotz.par"})},
+      {"SectionIsAPlotParameterFileOfThisRun",
+       listing(basicListing()),
+       {"0", "--section", "kalemote.par"},
+       1,
+       R"("kalemote.par": is the plot-parameter file kalemote.par; the record section would replace it)",
+       kUntouched},
       {"SectionNameWithControlBytes",
        listing(basicListing()),
        {"0", "--section", "no\nsuch/\x1b[31m.svg"},

@@ -12,9 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zk {
@@ -190,6 +193,28 @@ INSTANTIATE_TEST_SUITE_P(RecordSection, SectionPicture, ::testing::ValuesIn(sect
                          [](const ::testing::TestParamInfo<SectionCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// A console sent into the picture's file (`--section s.svg > s.svg`) would
+// mix the two: the run refuses it, on that console, before it opens anything.
+TEST(RecordSectionConsole, APictureThatIsTheConsoleIsRefused) {
+  Scratch scratch;
+  scratch.write("zotrema.sig", generatedListing(2, 20));
+  const std::filesystem::path picture = scratch.work() / "section.svg";
+  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int console = open(picture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int errors = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_TRUE(input >= 0 && console >= 0 && errors >= 0);
+  const pid_t child = scratch.start({"0", "--section", "section.svg"}, {input, console, errors});
+  close(input);
+  close(console);
+  close(errors);
+  EXPECT_EQ(scratch.wait(child), 1);
+  const std::string text = readWholeFile(picture);
+  EXPECT_TRUE(text.ends_with("\n\"section.svg\": is the console (standard output); the record "
+                             "section would replace it\n"))
+      << text;
+  EXPECT_FALSE(std::filesystem::exists(scratch.work() / "kalemote.par"));
+}
 
 } // namespace
 } // namespace zk
