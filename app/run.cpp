@@ -5,6 +5,7 @@
 #include "format/message_text.h"
 #include "listing/listing_reader.h"
 #include "listing/shortened_listing_guard.h"
+#include "output/kept_files.h"
 #include "output/plot_parameter_files.h"
 #include "output/record_section.h"
 #include "output/sac_file.h"
@@ -41,6 +42,7 @@ struct RunStorage {
   std::array<char, kConsoleBufferSize> consoleBuffer;
   std::array<char, kTraceFileCapacity> traceFileBuffer; // a whole file, one write
   std::unique_ptr<RecordSection> section;               // only with --section
+  KeptFiles keptFiles; // the listing and the picture, which no trace or SAC file may be
 };
 
 struct TraceCodes {
@@ -91,8 +93,8 @@ bool writeComponent(RunStorage &run, const RunOptions &options, std::int32_t tra
   prepareComponent(run.samples, c + 1, rows, kept, options.baselineCount, run.work);
   const TraceFileName name =
       makeTraceFileName(run.traceLayouts, codes.distance, codes.azimuth, kComponentLetters[c]);
-  if (!writeTraceFile(run.traceLayouts, name, kept, run.header.samplingInterval, run.work, console,
-                      run.traceFileBuffer, failure))
+  if (!writeTraceFile(run.traceLayouts, name, kept, run.header.samplingInterval, run.work,
+                      run.keptFiles, console, run.traceFileBuffer, failure))
     return false;
   // The samples the trace file holds, after trend removal.
   const std::span<const float> written(run.work.samples.data(),
@@ -107,7 +109,8 @@ bool writeComponent(RunStorage &run, const RunOptions &options, std::int32_t tra
                             run.trace.distance,
                             run.trace.azimuth,
                             {run.header.title.data(), run.header.title.size()}};
-    if (!writeSacFile(run.sac, name, sacTrace, written, run.traceFileBuffer, failure))
+    if (!writeSacFile(run.sac, name, sacTrace, written, run.keptFiles, run.traceFileBuffer,
+                      failure))
       return false;
   }
   if (wasWrittenBefore(run.written, name))
@@ -163,7 +166,13 @@ bool openListing(LineReader &listing, std::string &failure) {
 
 bool convert(RunStorage &run, const RunOptions &options, const CommandOptions &commandOptions,
              TextSink &console, std::string &failure) {
-  if (!openListing(run.listing, failure) || !openPlotParameterFiles(run.plotFiles, failure))
+  if (!openListing(run.listing, failure))
+    return false;
+  keepFile(run.keptFiles, fileno(run.listing.file), "the listing zotrema.sig");
+  if (run.section)
+    keepFile(run.keptFiles, fileno(run.section->file.file),
+             "the record section " + quoted(run.section->path));
+  if (!openPlotParameterFiles(run.plotFiles, failure))
     return false;
   // Nothing of the listing is read before: opening it maps its first window
   // without touching it.

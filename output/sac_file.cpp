@@ -226,17 +226,30 @@ std::array<char, 16> sacFileName(const TraceFileName &name) {
 }
 
 bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, const SacTrace &trace,
-                  std::span<const float> samples, std::span<char> buffer, std::string &failure) {
+                  std::span<const float> samples, const KeptFiles &kept, std::span<char> buffer,
+                  std::string &failure) {
   const std::array<char, 16> fileName = sacFileName(name);
-  const int file = ::openat(directory.descriptor, fileName.data(),
-                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (file < 0) {
+  // Emptied only once it is known not to be a kept file.
+  const int file =
+      ::openat(directory.descriptor, fileName.data(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  struct stat status {};
+  if (file < 0 || ::fstat(file, &status) != 0) {
     failure = systemFailure(shownPath(sacPath(directory, fileName)), "create", errno);
+    if (file >= 0)
+      ::close(file);
+    return false;
+  }
+  if (const std::string *what = keptFileOf(kept, status)) {
+    failure = shownPath(sacPath(directory, fileName)) + ": is " + *what +
+              "; the SAC file would write over it";
+    ::close(file);
     return false;
   }
   placeSacHeader(trace, samples, buffer.first<kSacHeaderSize>());
   placeSacSamples(samples, buffer.data() + kSacHeaderSize);
-  int error = writeAll(file, {buffer.data(), kSacHeaderSize + 4 * samples.size()});
+  int error = S_ISREG(status.st_mode) && ::ftruncate(file, 0) != 0 ? errno : 0;
+  if (error == 0)
+    error = writeAll(file, {buffer.data(), kSacHeaderSize + 4 * samples.size()});
   bool written = error == 0;
   if (::close(file) != 0 && written) {
     written = false;

@@ -89,7 +89,8 @@ std::array<char, 19> traceFilePath(const TraceFileName &name) {
 
 bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
                     std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
-                    TextSink &console, std::span<char> buffer, std::string &failure) {
+                    const KeptFiles &kept, TextSink &console, std::span<char> buffer,
+                    std::string &failure) {
   assert(buffer.size() >= kTraceFileCapacity);
   const std::array<char, 19> path = traceFilePath(name);
   // An existing file is written over in place and then cut to the new length
@@ -105,6 +106,11 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
   struct stat status {};
   if (::fstat(file, &status) != 0) {
     failure = systemFailure(path.data(), "create", errno);
+    ::close(file);
+    return false;
+  }
+  if (const std::string *what = keptFileOf(kept, status)) {
+    failure = std::string(path.data()) + ": is " + *what + "; the trace file would write over it";
     ::close(file);
     return false;
   }

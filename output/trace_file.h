@@ -4,6 +4,7 @@
 
 #include "format/layout.h"
 #include "format/text_sink.h"
+#include "output/kept_files.h"
 #include "processing/sample_storage.h"
 
 #include <array>
@@ -50,10 +51,12 @@ inline constexpr std::size_t kTraceFileCapacity =
 
 // Creates the file (or writes over the one of that name), announces it on the
 // console, writes the kept samples of `trace` and closes it; false with a
-// one-line `failure` message otherwise. `buffer`, of at least
-// kTraceFileCapacity characters, holds the whole file's text before one write.
+// one-line `failure` message otherwise, also before anything is written when
+// the file is one of `kept`. `buffer`, of at least kTraceFileCapacity
+// characters, holds the whole file's text before one write.
 bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
                     std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
-                    TextSink &console, std::span<char> buffer, std::string &failure);
+                    const KeptFiles &kept, TextSink &console, std::span<char> buffer,
+                    std::string &failure);
 
 } // namespace zk

@@ -426,6 +426,28 @@ std::vector<HostileCase> hostileCases() {
        1,
        "sac/r0123a045.e.sac: cannot create: Is a directory",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac/", "sac/r0123a045.e.sac/"})},
+      // A trace or SAC file that is the listing, through a link, stops the
+      // run before anything is written over the listing.
+      {"TraceFileLinkedToTheListing",
+       basicAnd([](const fs::path &work) {
+         fs::create_symlink("../zotrema.sig", work / "talvek" / "r0123a045.n");
+         return std::string();
+       }),
+       {"0"},
+       1,
+       "talvek/r0123a045.n: is the listing zotrema.sig; the trace file would write over it",
+       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n -> ../zotrema.sig"})},
+      {"SacFileLinkedToTheListing",
+       basicAnd([](const fs::path &work) {
+         fs::create_directory(work / "sac");
+         fs::create_symlink("../zotrema.sig", work / "sac" / "r0123a045.e.sac");
+         return std::string();
+       }),
+       {"--sac", "sac", "0"},
+       1,
+       "sac/r0123a045.e.sac: is the listing zotrema.sig; the SAC file would write over it",
+       plus(kPlotFilesOnly,
+            {"talvek/r0123a045.e", "sac/", "sac/r0123a045.e.sac -> ../zotrema.sig"})},
       {"ReadOnlySacDirectory_SkippedAsRoot",
        basicAnd([](const fs::path &work) {
          fs::create_directory(work / "sac");
@@ -682,6 +704,13 @@ std::vector<HostileCase> hostileCases() {
        1,
        R"("kalemote.par": is the plot-parameter file kalemote.par; the record section would replace it)",
        kUntouched},
+      // A picture named like a trace file stops the run at that trace file.
+      {"SectionNamedLikeATraceFile",
+       listing(basicListing()),
+       {"0", "--section", "talvek/r0123a045.z"},
+       1,
+       R"(talvek/r0123a045.z: is the record section "talvek/r0123a045.z"; the trace file would write over it)",
+       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n", "talvek/r0123a045.z"})},
       {"SectionNameWithControlBytes",
        listing(basicListing()),
        {"0", "--section", "no\nsuch/\x1b[31m.svg"},
