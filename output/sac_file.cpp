@@ -1,7 +1,7 @@
 #include "output/sac_file.h"
 
 #include "format/message_text.h"
-#include "format/write_all.h"
+#include "output/whole_file.h"
 
 #include <bit>
 #include <cerrno>
@@ -229,37 +229,13 @@ bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, cons
                   std::span<const float> samples, const KeptFiles &kept, std::span<char> buffer,
                   std::string &failure) {
   const std::array<char, 16> fileName = sacFileName(name);
-  // Emptied only once it is known not to be a kept file.
-  const int file =
-      ::openat(directory.descriptor, fileName.data(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  struct stat status {};
-  if (file < 0 || ::fstat(file, &status) != 0) {
-    failure = systemFailure(shownPath(sacPath(directory, fileName)), "create", errno);
-    if (file >= 0)
-      ::close(file);
+  const std::string shown = shownPath(sacPath(directory, fileName));
+  WholeFile file;
+  if (!openWholeFile(directory.descriptor, fileName.data(), shown, "SAC file", kept, file, failure))
     return false;
-  }
-  if (const std::string *what = keptFileOf(kept, status)) {
-    failure = shownPath(sacPath(directory, fileName)) + ": is " + *what +
-              "; the SAC file would write over it";
-    ::close(file);
-    return false;
-  }
   placeSacHeader(trace, samples, buffer.first<kSacHeaderSize>());
   placeSacSamples(samples, buffer.data() + kSacHeaderSize);
-  int error = S_ISREG(status.st_mode) && ::ftruncate(file, 0) != 0 ? errno : 0;
-  if (error == 0)
-    error = writeAll(file, {buffer.data(), kSacHeaderSize + 4 * samples.size()});
-  bool written = error == 0;
-  if (::close(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    failure = systemFailure(shownPath(sacPath(directory, fileName)), "write", error);
-    return false;
-  }
-  return true;
+  return writeWholeFile(file, {buffer.data(), kSacHeaderSize + 4 * samples.size()}, shown, failure);
 }
 
 } // namespace zk

@@ -1,18 +1,14 @@
 #include "output/trace_file.h"
 
-#include "format/message_text.h"
 #include "format/number_fields.h"
 #include "format/record_writer.h"
 #include "format/usual_exponent_lines.h"
-#include "format/write_all.h"
+#include "output/whole_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -93,27 +89,9 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
                     std::string &failure) {
   assert(buffer.size() >= kTraceFileCapacity);
   const std::array<char, 19> path = traceFilePath(name);
-  // An existing file is written over in place and then cut to the new length
-  // rather than emptied on opening: the result is the same file with the same
-  // bytes, but the kernel keeps its blocks and cached pages instead of freeing
-  // them and allocating them again (and ext4 does not force the write-back it
-  // starts for a file emptied and rewritten).
-  const int file = ::open(path.data(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (file < 0) {
-    failure = systemFailure(path.data(), "create", errno);
+  WholeFile file;
+  if (!openWholeFile(AT_FDCWD, path.data(), path.data(), "trace file", kept, file, failure))
     return false;
-  }
-  struct stat status {};
-  if (::fstat(file, &status) != 0) {
-    failure = systemFailure(path.data(), "create", errno);
-    ::close(file);
-    return false;
-  }
-  if (const std::string *what = keptFileOf(kept, status)) {
-    failure = std::string(path.data()) + ": is " + *what + "; the trace file would write over it";
-    ::close(file);
-    return false;
-  }
   writeLine(console, {"writing file ", nameText(name)});
   // The whole file is collected in `buffer`, which always holds it, and
   // written in one piece.
@@ -125,29 +103,7 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
   const std::size_t count = keptSamples > 0 ? static_cast<std::size_t>(keptSamples) : 0;
   assert(count <= std::size_t{kMaxSamples});
   writeSampleLines(std::span<const float>(trace.samples.data(), count), text);
-  const auto size = static_cast<off_t>(text.used);
-  int error = writeAll(file, {buffer.data(), text.used});
-  bool written = error == 0;
-  // Only a regular file has a length to cut; a device or a pipe takes the
-  // bytes as they come, as it would after emptying on opening. A write that
-  // failed part-way cuts the file where it stopped, so that no old text is
-  // left behind the new.
-  if (S_ISREG(status.st_mode)) {
-    const off_t end = written ? size : std::max<off_t>(::lseek(file, 0, SEEK_CUR), 0);
-    if (status.st_size > end && ::ftruncate(file, end) != 0 && written) {
-      error = errno;
-      written = false;
-    }
-  }
-  if (::close(file) != 0 && written) {
-    error = errno;
-    written = false;
-  }
-  if (!written) {
-    failure = systemFailure(path.data(), "write", error);
-    return false;
-  }
-  return true;
+  return writeWholeFile(file, {buffer.data(), text.used}, path.data(), failure);
 }
 
 } // namespace zk
