@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/command_options.h"
+#include "app/option_values.h"
 #include "app/run_options.h"
 #include "format/message_text.h"
 #include "listing/listing_reader.h"
@@ -12,6 +13,7 @@
 #include "output/trace_file.h"
 #include "output/written_names.h"
 #include "processing/component.h"
+#include "processing/component_list.h"
 #include "processing/rotation.h"
 
 #include <cerrno>
@@ -34,7 +36,8 @@ struct RunStorage {
   LineReader listing;
   PlotParameterFiles plotFiles;
   WrittenNames written;
-  SacDirectory sac; // open when --sac asks for SAC files
+  SacDirectory sac;            // open when --sac asks for SAC files
+  ComponentList sacComponents; // the components written there
   ListingLayouts listingLayouts = makeListingLayouts();
   TraceFileLayouts traceLayouts = makeTraceFileLayouts();
   ListingHeader header;
@@ -85,34 +88,49 @@ bool checkBaselineCount(std::int32_t baselineCount, std::int32_t samplesPerTrace
   return false;
 }
 
+// The first `kept` samples of the work trace: what a trace or SAC file holds.
+std::span<const float> keptSamples(const WorkTrace &work, std::int32_t kept) {
+  return {work.samples.data(), kept > 0 ? static_cast<std::size_t>(kept) : 0};
+}
+
+bool wantsSacFile(const RunStorage &run, char letter) {
+  return run.sac.descriptor >= 0 && run.sacComponents.holds(letter);
+}
+
+// The SAC file of component `letter` when the SAC export asks for it, from
+// the samples of the work trace.
+bool writeSacComponent(RunStorage &run, std::int32_t trace, char letter, const TraceFileName &name,
+                       std::int32_t kept, std::string &failure) {
+  if (!wantsSacFile(run, letter))
+    return true;
+  const SacTrace sacTrace{trace,
+                          letter,
+                          run.header.samplingInterval,
+                          run.header.startTime,
+                          run.trace.distance,
+                          run.trace.azimuth,
+                          {run.header.title.data(), run.header.title.size()}};
+  return writeSacFile(run.sac, name, sacTrace, keptSamples(run.work, kept), run.keptFiles,
+                      run.traceFileBuffer, failure);
+}
+
 // Prepares component `c` (0, 1, 2) of the current trace in the work trace:
 // `rows` rows copied, the first `kept` written to its trace file.
 bool writeComponent(RunStorage &run, const RunOptions &options, std::int32_t trace,
                     const TraceCodes &codes, int c, std::int32_t kept, std::int32_t rows,
                     TextSink &console, std::string &failure) {
-  prepareComponent(run.samples, c + 1, rows, kept, options.baselineCount, run.work);
+  const char letter = kComponentLetters[c];
+  prepareComponent(run.samples, componentColumn(letter), rows, kept, options.baselineCount,
+                   run.work);
   const TraceFileName name =
-      makeTraceFileName(run.traceLayouts, codes.distance, codes.azimuth, kComponentLetters[c]);
+      makeTraceFileName(run.traceLayouts, codes.distance, codes.azimuth, letter);
   if (!writeTraceFile(run.traceLayouts, name, kept, run.header.samplingInterval, run.work,
                       run.keptFiles, console, run.traceFileBuffer, failure))
     return false;
-  // The samples the trace file holds, after trend removal.
-  const std::span<const float> written(run.work.samples.data(),
-                                       kept > 0 ? static_cast<std::size_t>(kept) : 0);
   if (run.section)
-    drawSectionComponent(*run.section, c, written);
-  if (run.sac.descriptor >= 0) {
-    const SacTrace sacTrace{trace,
-                            kComponentLetters[c],
-                            run.header.samplingInterval,
-                            run.header.startTime,
-                            run.trace.distance,
-                            run.trace.azimuth,
-                            {run.header.title.data(), run.header.title.size()}};
-    if (!writeSacFile(run.sac, name, sacTrace, written, run.keptFiles, run.traceFileBuffer,
-                      failure))
-      return false;
-  }
+    drawSectionComponent(*run.section, c, keptSamples(run.work, kept));
+  if (!writeSacComponent(run, trace, letter, name, kept, failure))
+    return false;
   if (wasWrittenBefore(run.written, name))
     writeLine(console, {"warning: ", nameText(name),
                         " replaces the file of an earlier trace of the same name"});
@@ -143,6 +161,18 @@ bool convertTrace(RunStorage &run, const RunOptions &options, std::int32_t trace
   for (int c = 0; c < kComponents; ++c)
     if (!writeComponent(run, options, trace, codes, c, kept, rows, console, failure))
       return false;
+  // Radial and transverse have no trace file: they are prepared only for
+  // their SAC files, after the three trace files, in this order.
+  for (const char letter : {'r', 't'}) {
+    if (!wantsSacFile(run, letter))
+      continue;
+    prepareComponent(run.samples, componentColumn(letter), rows, kept, options.baselineCount,
+                     run.work);
+    const TraceFileName name =
+        makeTraceFileName(run.traceLayouts, codes.distance, codes.azimuth, letter);
+    if (!writeSacComponent(run, trace, letter, name, kept, failure))
+      return false;
+  }
   return true;
 }
 
@@ -164,7 +194,7 @@ bool openListing(LineReader &listing, std::string &failure) {
   return true;
 }
 
-bool convert(RunStorage &run, const RunOptions &options, const CommandOptions &commandOptions,
+bool convert(RunStorage &run, const RunOptions &options, const SacRequest &sacRequest,
              TextSink &console, std::string &failure) {
   if (!openListing(run.listing, failure))
     return false;
@@ -177,8 +207,9 @@ bool convert(RunStorage &run, const RunOptions &options, const CommandOptions &c
   // Nothing of the listing is read before: opening it maps its first window
   // without touching it.
   startShortenedListingGuard(run.listing, run.plotFiles.files, console, kShortenedListingLine);
-  if ((commandOptions.sacDirectory != nullptr &&
-       !openSacDirectory(commandOptions.sacDirectory, run.sac, failure)) ||
+  run.sacComponents = sacRequest.components;
+  if ((sacRequest.directory != nullptr &&
+       !openSacDirectory(sacRequest.directory, run.sac, failure)) ||
       !readListingHeader(run.listing, run.listingLayouts, console, run.header, failure) ||
       !writeParameterLine(run.plotFiles, run.header.traceCount, run.header.samplesPerTrace,
                           failure))
@@ -242,7 +273,9 @@ int runConversion(std::span<const char *const> arguments, const ConsoleSetup &se
   std::string failure;
   // The options are settled first: a bad one, --help and --version each end
   // the run with their own lines alone, before anything is opened.
-  if (!splitCommandLine(arguments, line, failure)) {
+  SacRequest sacRequest;
+  if (!splitCommandLine(arguments, line, failure) ||
+      !readSacRequest(line.options, sacRequest, failure)) {
     writeLine(console, failure);
     return finishConsole(console, false, failure);
   }
@@ -257,7 +290,7 @@ int runConversion(std::span<const char *const> arguments, const ConsoleSetup &se
   RunOptions options;
   const bool converted = readRunOptions(line.parameters, console, options, failure) &&
                          openSection(*run, line.options.sectionFile, failure) &&
-                         convert(*run, options, line.options, console, failure);
+                         convert(*run, options, sacRequest, console, failure);
   if (!converted)
     writeLine(console, failure);
   closeAll(*run);

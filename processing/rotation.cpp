@@ -34,6 +34,9 @@ void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
   for (std::int32_t row = 1; row <= rows; ++row) {
     const double h1 = matrix.at(row, 1);
     const double h2 = matrix.at(row, 2);
+    // The source–receiver frame stays beside east and north: radial and transverse.
+    matrix.at(row, 4) = matrix.at(row, 1);
+    matrix.at(row, 5) = matrix.at(row, 2);
     matrix.at(row, 1) = static_cast<float>(h2 * cosine + h1 * sine);
     matrix.at(row, 2) = static_cast<float>(h1 * cosine - h2 * sine);
   }
