@@ -417,6 +417,16 @@ std::vector<HostileCase> hostileCases() {
        1,
        R"("sac\x0ax/y": cannot create: No such file or directory)",
        kPlotFilesOnly},
+      // The radial SAC file follows the trace's three trace files and their SAC files.
+      {"RadialSacFileIsADirectory",
+       basicAnd([](const fs::path &work) {
+         fs::create_directories(work / "sac" / "r0123a045.r.sac");
+         return std::string();
+       }),
+       {"--sac", "sac", "--sac-components", "tzr", "0"},
+       1,
+       "sac/r0123a045.r.sac: cannot create: Is a directory",
+       plus(kComplete, {"sac/", "sac/r0123a045.z.sac", "sac/r0123a045.r.sac/"})},
       {"SacFileIsADirectory",
        basicAnd([](const fs::path &work) {
          fs::create_directories(work / "sac" / "r0123a045.e.sac");
@@ -600,6 +610,33 @@ std::vector<HostileCase> hostileCases() {
        {"0", "--sac"},
        1,
        "option --sac needs a value: --sac DIR",
+       kUntouched},
+      // A component list is read before the listing is opened or the SAC directory created.
+      {"SacComponentUnknown",
+       listing(basicListing()),
+       {"0", "--sac", "sac", "--sac-components", "enx"},
+       1,
+       R"(option --sac-components "enx": unknown component "x"; give letters from enzrt, each )"
+       "at most once",
+       kUntouched},
+      {"SacComponentRepeated",
+       listing(basicListing()),
+       {"0", "--sac", "sac", "--sac-components=zrz"},
+       1,
+       R"(option --sac-components "zrz": component "z" given twice; give letters from enzrt, )"
+       "each at most once",
+       kUntouched},
+      {"SacComponentsEmpty",
+       listing(basicListing()),
+       {"0", "--sac", "sac", "--sac-components="},
+       1,
+       "option --sac-components needs a value: --sac-components LETTERS",
+       kUntouched},
+      {"SacComponentsWithoutSac",
+       listing(basicListing()),
+       {"0", "--sac-components", "rt"},
+       1,
+       "option --sac-components needs --sac DIR, the directory of the SAC files it chooses",
        kUntouched},
       // ... and its reason goes to standard error when the console is full;
       // --version there is a failure too.
