@@ -25,4 +25,13 @@ bool readComponentList(std::string_view option, std::string_view text, Component
   return true;
 }
 
+bool readOutputRequest(const CommandOptions &options, OutputRequest &request,
+                       std::string &failure) {
+  request = OutputRequest{};
+  request.sacDirectory = options.sacDirectory;
+  request.sectionFile = options.sectionFile;
+  static_cast<void>(failure);
+  return true;
+}
+
 } // namespace zk

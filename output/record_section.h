@@ -8,6 +8,7 @@
 
 #include "format/text_sink.h"
 #include "output/column_extremes.h"
+#include "output/protected_files.h"
 #include "output/section_rows.h"
 
 #include <array>
@@ -68,11 +69,10 @@ struct RecordSection {
   std::array<char, std::size_t{1} << 16> buffer;
 };
 
-// Creates the picture's file, refusing the listing, a plot-parameter file and
-// a console that is a file (a missing listing's name, also through a link,
-// included: the file created for it goes again); false with a one-line
-// `failure` naming the path and the reason.
-bool openRecordSection(RecordSection &section, const char *path, std::string &failure);
+// Creates the picture's file, refused when it is one of `protectedFiles`;
+// false with a one-line `failure` naming the path and the reason.
+bool openRecordSection(RecordSection &section, const char *path,
+                       const ProtectedFiles &protectedFiles, std::string &failure);
 
 // After the listing header: the picture's size and the traces' height follow
 // from the trace count.
