@@ -59,11 +59,11 @@ void protectNamedFile(ProtectedFiles &files, const char *name, std::string what)
 }
 
 void forgetNamedFiles(ProtectedFiles &files) {
-  std::size_t kept = 0;
+  std::size_t left = 0;
   for (std::size_t i = 0; i < files.count; ++i)
     if (files.files[i].known)
-      files.files[kept++] = std::move(files.files[i]);
-  files.count = kept;
+      files.files[left++] = std::move(files.files[i]);
+  files.count = left;
 }
 
 void protectOpenFile(ProtectedFiles &files, int descriptor, std::string what) {
