@@ -2,7 +2,7 @@
 
 #include "format/message_text.h"
 #include "format/record_reader.h"
-#include "listing/sample_line.h"
+#include "format/usual_sample_line.h"
 
 #include <cassert>
 #include <span>
