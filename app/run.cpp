@@ -14,7 +14,6 @@
 #include "processing/component.h"
 #include "processing/rotation.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -146,29 +145,11 @@ bool convertTrace(RunStorage &run, const RunOptions &options, std::int32_t trace
   return true;
 }
 
-bool openListing(LineReader &listing, std::string &failure) {
-  errno = 0;
-  listing.file = std::fopen(kListingName, "rb");
-  if (listing.file == nullptr) {
-    failure = systemFailure(kListingName, "open", errno != 0 ? errno : EIO);
-    return false;
-  }
-  // The reader's own window or block is the only buffer the listing needs.
-  std::setvbuf(listing.file, nullptr, _IONBF, 0);
-  // A listing that opens but cannot be read (a directory, say) stops the run
-  // here, before any plot-parameter file is created.
-  if (!readFirstBlock(listing)) {
-    failure = systemFailure(kListingName, "read", listing.error);
-    return false;
-  }
-  return true;
-}
-
 bool convert(RunStorage &run, const RunOptions &options, const CommandOptions &commandOptions,
              TextSink &console, std::string &failure) {
   if (!openListing(run.listing, failure))
     return false;
-  keepFile(run.keptFiles, fileno(run.listing.file), "the listing zotrema.sig");
+  keepFile(run.keptFiles, run.listing.descriptor, "the listing zotrema.sig");
   if (run.section)
     keepFile(run.keptFiles, fileno(run.section->file.file),
              "the record section " + quoted(run.section->path));
