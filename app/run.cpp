@@ -12,8 +12,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,24 +96,6 @@ bool convertTrace(RunStorage &run, const RunOptions &options, const ComponentLis
   return true;
 }
 
-bool openListing(LineReader &listing, std::string &failure) {
-  errno = 0;
-  listing.file = std::fopen(kListingName, "rb");
-  if (listing.file == nullptr) {
-    failure = systemFailure(kListingName, "open", errno != 0 ? errno : EIO);
-    return false;
-  }
-  // The reader's own window or block is the only buffer the listing needs.
-  std::setvbuf(listing.file, nullptr, _IONBF, 0);
-  // A listing that opens but cannot be read (a directory, say) stops the run
-  // here, before any plot-parameter file is created.
-  if (!readFirstBlock(listing)) {
-    failure = systemFailure(kListingName, "read", listing.error);
-    return false;
-  }
-  return true;
-}
-
 OutputListing outputListing(const ListingHeader &header, const RunOptions &options) {
   return {{header.title.data(), header.title.size()},
           header.traceCount,
@@ -130,7 +110,7 @@ OutputListing outputListing(const ListingHeader &header, const RunOptions &optio
 // The pass over the listing, once the outputs that come before it are open.
 bool convert(RunStorage &run, const RunOptions &options, TextSink &console, std::string &failure) {
   if (!openListing(run.listing, failure) ||
-      !startRunOutputs(run.outputs, fileno(run.listing.file), failure))
+      !startRunOutputs(run.outputs, run.listing.descriptor, failure))
     return false;
   // Nothing of the listing is read before: opening it maps its first window
   // without touching it.

@@ -36,12 +36,14 @@ constexpr std::string_view kStopLine = "zotrema.sig: the test's stop line\n";
 // A listing of several mapped windows, read up to its first line.
 std::unique_ptr<LineReader> openListingOfWindows() {
   auto reader = std::make_unique<LineReader>();
-  reader->file = std::tmpfile();
+  std::FILE *file = std::tmpfile();
   const std::string line = std::string(79, 'x') + "\n";
   for (std::size_t size = 0; size < 4 * kMappedWindowSize; size += line.size())
-    std::fputs(line.c_str(), reader->file);
-  std::fflush(reader->file);
-  std::rewind(reader->file);
+    std::fputs(line.c_str(), file);
+  std::fflush(file);
+  std::rewind(file);
+  reader->descriptor = ::dup(::fileno(file));
+  std::fclose(file);
   if (!readFirstBlock(*reader) || !reader->mapped)
     std::_Exit(3);
   return reader;
@@ -58,7 +60,7 @@ void readShortenedListing(std::FILE *outputFile, std::FILE *consoleFile, int con
   TextSink console{.descriptor = ::fileno(consoleFile), .buffer = buffer, .error = consoleError};
   writeLine(console, "pending line");
   startShortenedListingGuard(*reader, outputs, console, kStopLine);
-  if (::ftruncate(::fileno(reader->file), 0) != 0)
+  if (::ftruncate(reader->descriptor, 0) != 0)
     std::_Exit(4);
   std::string_view line;
   while (nextLine(*reader, line) == LineStatus::Line) {
