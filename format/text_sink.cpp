@@ -28,17 +28,13 @@ void append(TextSink &sink, std::string_view text) {
 
 } // namespace
 
-void writeText(TextSink &sink, std::initializer_list<std::string_view> texts) {
+void writeTexts(TextSink &sink, std::initializer_list<std::string_view> texts) {
   for (std::string_view text : texts)
     append(sink, text);
 }
 
-void writeText(TextSink &sink, std::string_view text) {
-  append(sink, text);
-}
-
 void writeLine(TextSink &sink, std::initializer_list<std::string_view> texts) {
-  writeText(sink, texts);
+  writeTexts(sink, texts);
   append(sink, "\n");
   if (sink.lineByLine)
     flushSink(sink);

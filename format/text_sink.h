@@ -23,9 +23,8 @@ struct TextSink {
 void writeLine(TextSink &sink, std::initializer_list<std::string_view> texts);
 void writeLine(TextSink &sink, std::string_view text);
 
-// The texts in order, without a line end.
-void writeText(TextSink &sink, std::initializer_list<std::string_view> texts);
-void writeText(TextSink &sink, std::string_view text);
+// The texts in order, with no line end: a line written in parts.
+void writeTexts(TextSink &sink, std::initializer_list<std::string_view> texts);
 
 // Room for `size` characters at the end of the buffer, written out first when
 // it lacks the room, for the caller to fill; nullptr (nothing changed) when
