@@ -30,8 +30,14 @@ bool readOutputRequest(const CommandOptions &options, OutputRequest &request,
   request = OutputRequest{};
   request.sacDirectory = options.sacDirectory;
   request.sectionFile = options.sectionFile;
-  static_cast<void>(failure);
-  return true;
+  if (options.sacComponents == nullptr)
+    return true;
+  if (options.sacDirectory == nullptr) {
+    failure = "option --sac-components needs --sac DIR, the directory of the SAC files it chooses";
+    return false;
+  }
+  return readComponentList("--sac-components", options.sacComponents, request.sacComponents,
+                           failure);
 }
 
 } // namespace zk

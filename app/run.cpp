@@ -8,6 +8,7 @@
 #include "listing/shortened_listing_guard.h"
 #include "output/run_outputs.h"
 #include "processing/component.h"
+#include "processing/component_list.h"
 #include "processing/rotation.h"
 
 #include <unistd.h>
