@@ -25,16 +25,19 @@ bool readComponentList(std::string_view option, std::string_view text, Component
   return true;
 }
 
-bool readSacRequest(const CommandOptions &options, SacRequest &request, std::string &failure) {
-  request = SacRequest{};
-  request.directory = options.sacDirectory;
+bool readOutputRequest(const CommandOptions &options, OutputRequest &request,
+                       std::string &failure) {
+  request = OutputRequest{};
+  request.sacDirectory = options.sacDirectory;
+  request.sectionFile = options.sectionFile;
   if (options.sacComponents == nullptr)
     return true;
   if (options.sacDirectory == nullptr) {
     failure = "option --sac-components needs --sac DIR, the directory of the SAC files it chooses";
     return false;
   }
-  return readComponentList("--sac-components", options.sacComponents, request.components, failure);
+  return readComponentList("--sac-components", options.sacComponents, request.sacComponents,
+                           failure);
 }
 
 } // namespace zk

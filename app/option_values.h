@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/command_options.h"
+#include "output/run_outputs.h"
 #include "processing/component_list.h"
 
 #include <string>
@@ -15,15 +16,8 @@ namespace zk {
 bool readComponentList(std::string_view option, std::string_view text, ComponentList &list,
                        std::string &failure);
 
-// What the SAC export is asked for: the directory (nullptr: no SAC files) and
-// the components it writes there.
-struct SacRequest {
-  const char *directory = nullptr;
-  ComponentList components = kWrittenComponents;
-};
-
-// --sac and --sac-components; false with a one-line `failure` for a bad
-// component list, or one given without --sac.
-bool readSacRequest(const CommandOptions &options, SacRequest &request, std::string &failure);
+// What the options ask the run to write beyond the trace and plot-parameter
+// files; false with a one-line `failure` for a value that cannot be read.
+bool readOutputRequest(const CommandOptions &options, OutputRequest &request, std::string &failure);
 
 } // namespace zk

@@ -2,9 +2,12 @@
 
 #include "format/message_text.h"
 #include "format/record_reader.h"
-#include "listing/sample_line.h"
+#include "format/usual_sample_line.h"
+
+#include <fcntl.h>
 
 #include <cassert>
+#include <cerrno>
 #include <span>
 
 namespace zk {
@@ -106,6 +109,19 @@ bool readFields(const LineReader &reader, const Layout &layout, std::string_view
 }
 
 } // namespace
+
+bool openListing(LineReader &reader, std::string &failure) {
+  reader.descriptor = ::open(kListingName, O_RDONLY | O_CLOEXEC);
+  if (reader.descriptor < 0) {
+    failure = systemFailure(kListingName, "open", errno);
+    return false;
+  }
+  if (!readFirstBlock(reader)) {
+    failure = systemFailure(kListingName, "read", reader.error);
+    return false;
+  }
+  return true;
+}
 
 ListingLayouts makeListingLayouts() {
   ListingLayouts layouts;

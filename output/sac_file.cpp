@@ -242,12 +242,14 @@ std::array<char, 16> sacFileName(const TraceFileName &name) {
 }
 
 bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, const SacTrace &trace,
-                  std::span<const float> samples, const KeptFiles &kept, std::span<char> buffer,
-                  std::string &failure) {
+                  std::span<const float> samples, const ProtectedFiles &protectedFiles,
+                  std::span<char> buffer, std::string &failure) {
   const std::array<char, 16> fileName = sacFileName(name);
   const std::string shown = shownPath(sacPath(directory, fileName));
-  WholeFile file;
-  if (!openWholeFile(directory.descriptor, fileName.data(), shown, "SAC file", kept, file, failure))
+  OutputFile file;
+  if (!openOutputFile(directory.descriptor, fileName.data(), shown,
+                      "the SAC file would write over it", Emptying::Never, protectedFiles, file,
+                      failure))
     return false;
   placeSacHeader(trace, samples, buffer.first<kSacHeaderSize>());
   placeSacSamples(samples, buffer.data() + kSacHeaderSize);

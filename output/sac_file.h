@@ -4,7 +4,7 @@
 // little-endian) that the tools of seismology read.
 #pragma once
 
-#include "output/kept_files.h"
+#include "output/protected_files.h"
 #include "output/trace_file.h"
 
 #include <array>
@@ -61,9 +61,9 @@ std::array<char, 16> sacFileName(const TraceFileName &name);
 // Creates or replaces the SAC file of the trace file `name` in the directory
 // and writes header and samples in one piece from `buffer`, which must hold
 // kSacHeaderSize + 4 bytes per sample; false with a one-line `failure`, also
-// before anything is written when the file is one of `kept`.
+// before anything is written when the file is one of `protectedFiles`.
 bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, const SacTrace &trace,
-                  std::span<const float> samples, const KeptFiles &kept, std::span<char> buffer,
-                  std::string &failure);
+                  std::span<const float> samples, const ProtectedFiles &protectedFiles,
+                  std::span<char> buffer, std::string &failure);
 
 } // namespace zk

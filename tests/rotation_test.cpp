@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 
 namespace zk {
 namespace {
@@ -151,6 +152,30 @@ TEST(CombineAndRotate, OnlyTheKeptRowsChange) {
           << row << ',' << column;
     }
   }
+}
+
+// The radial and transverse outputs rotate the horizontal sums again, so
+// columns 4 and 5 keep them: the float sums (a float addition rounds as the
+// 64-bit sum rounded once), over exactly the combined rows.
+TEST(CombineAndRotate, ColumnsFourAndFiveKeepTheHorizontalSums) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> exponent(-40, 40);
+  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+  auto matrix = zeroMatrix();
+  constexpr std::int32_t kRows = 1000;
+  for (std::int32_t row = 1; row <= kRows + 1; ++row)
+    for (int column = 1; column <= 6; ++column)
+      matrix->at(row, column) = std::ldexp(mantissa(random), exponent(random));
+  const auto before = std::make_unique<SampleMatrix>(*matrix);
+  combineAndRotate(*matrix, kRows, azimuthCosineSine(37.5f));
+  for (std::int32_t row = 1; row <= kRows; ++row) {
+    const float h1 = before->at(row, 1) + before->at(row, 4);
+    const float h2 = before->at(row, 2) + before->at(row, 5);
+    ASSERT_EQ(bits(matrix->at(row, 4)), bits(h1)) << row;
+    ASSERT_EQ(bits(matrix->at(row, 5)), bits(h2)) << row;
+  }
+  for (int column = 1; column <= 6; ++column)
+    EXPECT_EQ(bits(matrix->at(kRows + 1, column)), bits(before->at(kRows + 1, column)));
 }
 
 TEST(CombineAndRotate, NoRowsChangeNothing) {
