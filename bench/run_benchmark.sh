@@ -259,3 +259,29 @@ echo "with --sac: ${#sac_files[@]} SAC files, $(as_mb "$sac_bytes") MB; wall tim
   "$(as_hundredths "$(ratio_of "$(median "${sac_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without"
 echo "with --section: a picture of $(as_mb "$section_bytes") MB; wall time" \
   "$(as_hundredths "$(ratio_of "$(median "${section_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without"
+
+# --- Every SAC component: east, north, vertical, radial, transverse ---------
+# The 125 MB listing once more, converted fresh with every SAC component
+# (five SAC files a trace, radial and transverse prepared beside the trace
+# files' three), each round right after a fresh run without options, so that
+# both see the same machine; the ratio of their median wall times.
+readonly kEveryComponentOptions=(--sac sac --sac-components enzrt)
+generate_listing "$big" "$kBigTraces" "$kBigSamples"
+plain_wall=() plain_user=() plain_system=() plain_rss=()
+components_wall=() components_user=() components_system=() components_rss=()
+for ((run = 1; run <= kRepetitions; ++run)); do
+  echo "converting ${kBigTraces} x ${kBigSamples} with ${kEveryComponentOptions[*]}: run $run of $kRepetitions" >&2
+  convert_in "$big"
+  record plain
+  rm -rf -- "$big/talvek" "$big/sac" "$big"/kalemot?.par
+  mkdir "$big/talvek"
+  rewrite_in "$big" "${kEveryComponentOptions[@]}"
+  record components
+done
+components_files=("$big"/sac/*.sac)
+rm -rf -- "$big"
+echo
+converter_row "converter, fresh talvek/" plain "$floor"
+converter_row "converter --sac-components enzrt" components "$floor"
+echo "with ${kEveryComponentOptions[*]}: ${#components_files[@]} SAC files; wall time" \
+  "$(as_hundredths "$(ratio_of "$(median "${components_wall[@]}")" "$(median "${plain_wall[@]}")")") x the run without"
