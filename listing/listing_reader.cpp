@@ -4,7 +4,6 @@
 #include "format/record_reader.h"
 #include "listing/sample_line.h"
 
-#include <cassert>
 #include <span>
 
 namespace zk {
@@ -108,14 +107,8 @@ bool readFields(const LineReader &reader, const Layout &layout, std::string_view
 } // namespace
 
 ListingLayouts makeListingLayouts() {
-  ListingLayouts layouts;
-  [[maybe_unused]] const bool parsed =
-      parseLayout("(a,a)", layouts.text) &&
-      parseLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)", layouts.parameters) &&
-      parseLayout("(4x,f10.4,5x,f6.2)", layouts.traceHeader) &&
-      parseLayout("(1x,f8.4,6(1x,e10.4))", layouts.sampleLine);
-  assert(parsed && "a listing layout is beyond the parser");
-  return layouts;
+  return {fixedLayout("(a,a)"), fixedLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)"),
+          fixedLayout("(4x,f10.4,5x,f6.2)"), fixedLayout("(1x,f8.4,6(1x,e10.4))")};
 }
 
 bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSink &console,

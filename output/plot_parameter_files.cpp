@@ -3,7 +3,6 @@
 #include "format/message_text.h"
 #include "format/record_writer.h"
 
-#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <span>
@@ -29,9 +28,7 @@ bool allWritten(const PlotParameterFiles &files, std::string &failure) {
 } // namespace
 
 bool openPlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
-  [[maybe_unused]] const bool parsed =
-      parseLayout("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')", files.parameterLine);
-  assert(parsed && "the plot-parameter layout is beyond the parser");
+  files.parameterLine = fixedLayout("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')");
   for (int c = 0; c < kComponents; ++c) {
     errno = 0;
     files.files[c] = TextSink{std::fopen(kPlotParameterFileNames[c], "wb"), files.buffers[c]};

@@ -37,12 +37,7 @@ std::int64_t azimuthCode(float azimuth) {
 }
 
 TraceFileLayouts makeTraceFileLayouts() {
-  TraceFileLayouts layouts;
-  [[maybe_unused]] const bool parsed =
-      parseLayout("(7x,i5,i4,'.',a1)", layouts.name) &&
-      parseLayout("(i10,'(5e10.4)',12x,f10.6)", layouts.parameters);
-  assert(parsed && "a trace-file layout is beyond the parser");
-  return layouts;
+  return {fixedLayout("(7x,i5,i4,'.',a1)"), fixedLayout("(i10,'(5e10.4)',12x,f10.6)")};
 }
 
 TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t distance,
