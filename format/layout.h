@@ -63,6 +63,18 @@ constexpr std::string_view descriptorText(const Layout &layout, const Descriptor
   return {layout.text.data() + item.textOffset, static_cast<std::size_t>(item.textLength)};
 }
 
+// The columns one pass of the layout spans, when every value is written at its
+// field width (a free-width `a` counts as 0: the line builder bounds those).
+constexpr std::int64_t recordWidth(const Layout &layout) {
+  std::int64_t width = 0;
+  for (int i = 0; i < layout.count; ++i) {
+    const Descriptor &item = layout.items[i];
+    const std::int64_t one = item.kind == DescriptorKind::Text ? item.textLength : item.width;
+    width += one * item.repeat;
+  }
+  return width;
+}
+
 namespace layout_parser {
 
 struct Parser {
@@ -211,18 +223,6 @@ constexpr bool parseList(Parser &p) {
   return true;
 }
 
-// The columns one pass of the layout spans, when every value is written at its
-// field width (a free-width `a` counts as 0: the line builder bounds those).
-constexpr std::int64_t passWidth(const Layout &layout) {
-  std::int64_t width = 0;
-  for (int i = 0; i < layout.count; ++i) {
-    const Descriptor &item = layout.items[i];
-    const std::int64_t one = item.kind == DescriptorKind::Text ? item.textLength : item.width;
-    width += one * item.repeat;
-  }
-  return width;
-}
-
 // Lays out the value fields of one pass; false when there are too many.
 constexpr bool planFields(Layout &layout) {
   std::int32_t skip = 0;
@@ -256,7 +256,7 @@ constexpr bool planFields(Layout &layout) {
   if (!parseList(p) || peek(p) != ')')
     return false;
   ++p.position;
-  return peek(p) == '\0' && passWidth(layout) <= kMaxRecordWidth && planFields(layout);
+  return peek(p) == '\0' && recordWidth(layout) <= kMaxRecordWidth && planFields(layout);
 }
 
 // Never defined: a fixed layout that fails to parse calls it, and a call
