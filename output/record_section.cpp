@@ -502,7 +502,7 @@ void beginRecordSection(RecordSection &section, const SectionListing &listing) {
 }
 
 void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
-  if (section.traces == kMaxSectionTraces)
+  if (section.traces == kMaxTraces)
     return;
   section.trace[section.traces++] = trace;
 }
