@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 
-#include <cassert>
 #include <cerrno>
 #include <span>
 
@@ -124,14 +123,8 @@ bool openListing(LineReader &reader, std::string &failure) {
 }
 
 ListingLayouts makeListingLayouts() {
-  ListingLayouts layouts;
-  [[maybe_unused]] const bool parsed =
-      parseLayout("(a,a)", layouts.text) &&
-      parseLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)", layouts.parameters) &&
-      parseLayout("(4x,f10.4,5x,f6.2)", layouts.traceHeader) &&
-      parseLayout("(1x,f8.4,6(1x,e10.4))", layouts.sampleLine);
-  assert(parsed && "a listing layout is beyond the parser");
-  return layouts;
+  return {fixedLayout("(a,a)"), fixedLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)"),
+          fixedLayout("(4x,f10.4,5x,f6.2)"), fixedLayout("(1x,f8.4,6(1x,e10.4))")};
 }
 
 bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSink &console,
