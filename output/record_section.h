@@ -21,7 +21,6 @@
 
 namespace zk {
 
-
 // What the picture tells of the listing and the run besides the traces.
 struct SectionListing {
   std::string_view title; // the listing's title line, any bytes
