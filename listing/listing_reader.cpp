@@ -192,6 +192,9 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
       takeLine(reader, length);
       continue;
     }
+    // Any other line, and a usual one that the unread text did not hold whole
+    // (split at the edge of the mapped window or the block), is found by its
+    // end first; readSampleLine tries the short path on it again.
     std::string_view line;
     if (!fetchLine(reader, line, {"sample line", trace, j}, failure) ||
         !checkNotCutOff(reader, layouts.sampleLine, line, failure))
