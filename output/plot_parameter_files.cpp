@@ -3,7 +3,6 @@
 #include "format/message_text.h"
 #include "format/record_writer.h"
 
-#include <cassert>
 #include <fcntl.h>
 #include <span>
 
@@ -33,9 +32,7 @@ std::string plotParameterFileWhat(int component) {
 
 bool openPlotParameterFiles(PlotParameterFiles &files, ProtectedFiles &protectedFiles,
                             std::string &failure) {
-  [[maybe_unused]] const bool parsed =
-      parseLayout("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')", files.parameterLine);
-  assert(parsed && "the plot-parameter layout is beyond the parser");
+  files.parameterLine = fixedLayout("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')");
   for (int c = 0; c < kComponents; ++c) {
     const char *name = kPlotParameterFileNames[c];
     OutputFile file;

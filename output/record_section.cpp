@@ -220,7 +220,7 @@ void beginRecordSection(RecordSection &section, const SectionListing &listing) {
 }
 
 void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
-  if (section.traces == kMaxSectionTraces)
+  if (section.traces == kMaxTraces)
     return;
   section.distances[section.traces] = trace.distance;
   section.azimuths[section.traces++] = trace.azimuth;

@@ -10,6 +10,7 @@
 #include "output/column_extremes.h"
 #include "output/protected_files.h"
 #include "output/section_layout.h"
+#include "processing/sample_storage.h"
 
 #include <array>
 #include <cstddef>
@@ -19,8 +20,6 @@
 #include <string_view>
 
 namespace zk {
-
-inline constexpr int kMaxSectionTraces = 999; // the trace count has three digits
 
 // What the picture tells of the listing and the run besides the traces.
 struct SectionListing {
@@ -49,14 +48,14 @@ struct RecordSection {
   std::string title;
   SectionListing listing; // its title points into `title`
   SectionPlacement place;
-  int traces = 0;                                 // traces begun, kMaxSectionTraces at most
-  std::array<float, kMaxSectionTraces> distances; // km, of the traces begun
-  std::array<float, kMaxSectionTraces> azimuths;  // degrees
+  int traces = 0;                          // traces begun, kMaxTraces at most
+  std::array<float, kMaxTraces> distances; // km, of the traces begun
+  std::array<float, kMaxTraces> azimuths;  // degrees
   std::array<ColumnExtremes, kSectionColumns> columns;
   std::array<char, kSectionPathTextSize> pathText;
-  std::array<int, kMaxSectionTraces> order; // traces by distance, at the end
-  std::array<double, kMaxSectionTraces> rows;
-  std::array<RowBlock, kMaxSectionTraces> blocks;
+  std::array<int, kMaxTraces> order; // traces by distance, at the end
+  std::array<double, kMaxTraces> rows;
+  std::array<RowBlock, kMaxTraces> blocks;
   std::array<char, std::size_t{1} << 16> buffer;
 };
 
@@ -69,7 +68,7 @@ bool openRecordSection(RecordSection &section, const char *path,
 // from the trace count.
 void beginRecordSection(RecordSection &section, const SectionListing &listing);
 
-// After each trace header; traces beyond kMaxSectionTraces are not drawn.
+// After each trace header; traces beyond kMaxTraces are not drawn.
 void addSectionTrace(RecordSection &section, const SectionTrace &trace);
 
 // Component 0, 1, 2 (E, N, Z) of the latest trace: the samples as written to

@@ -15,8 +15,6 @@
 namespace zk {
 namespace {
 
-constexpr std::string_view kFileTitle = "synthetic seismogram from zotrema ";
-
 // Cuts the fraction off; outside the 32-bit range, a value no field can hold.
 std::int64_t wholeNumber(float value, std::int64_t offset) {
   constexpr float kLimit = 2147483648.0f; // 2^31
@@ -37,12 +35,7 @@ std::int64_t azimuthCode(float azimuth) {
 }
 
 TraceFileLayouts makeTraceFileLayouts() {
-  TraceFileLayouts layouts;
-  [[maybe_unused]] const bool parsed =
-      parseLayout("(7x,i5,i4,'.',a1)", layouts.name) &&
-      parseLayout("(i10,'(5e10.4)',12x,f10.6)", layouts.parameters);
-  assert(parsed && "a trace-file layout is beyond the parser");
-  return layouts;
+  return {fixedLayout("(7x,i5,i4,'.',a1)"), fixedLayout(kTraceParameterLayout)};
 }
 
 TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t distance,
@@ -97,7 +90,7 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
   // The whole file is collected in `buffer`, which always holds it, and
   // written in one piece.
   TextSink text{-1, buffer};
-  writeLine(text, {kFileTitle, nameText(name)});
+  writeLine(text, {kTraceFileTitle, nameText(name)});
   const WriteValue parameters[] = {std::int64_t{keptSamples}, samplingInterval};
   const auto emit = [&](std::string_view line) { writeLine(text, line); };
   writeRecords(layouts.parameters, std::span<const WriteValue>(parameters), emit);
