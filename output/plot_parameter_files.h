@@ -21,7 +21,6 @@ inline constexpr std::size_t kPlotParameterBufferSize = 8192;
 struct PlotParameterFiles {
   std::array<TextSink, kComponents> files;
   std::array<std::array<char, kPlotParameterBufferSize>, kComponents> buffers;
-  Layout parameterLine;
 };
 
 // Each returns false with a one-line `failure` message naming the file.
