@@ -4,8 +4,8 @@
 // those of a normal run; a console that cannot be written makes the status 1
 // and is named in one line on standard error.
 
-#include "bench/listing_generator.h"
 #include "support/converter_run.h"
+#include "tools/listing_generator.h"
 
 #include <gtest/gtest.h>
 

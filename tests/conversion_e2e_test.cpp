@@ -5,11 +5,11 @@
 // the result are certain, and amplitudes are exactly representable or of
 // four digits that pass through alone (a float holds them to write back).
 
-#include "bench/listing_generator.h"
 #include "listing/sample_line.h"
 #include "support/converter_run.h"
 #include "support/exact_fields.h"
 #include "support/listing_text.h"
+#include "tools/listing_generator.h"
 
 #include <gtest/gtest.h>
 

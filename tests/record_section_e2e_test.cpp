@@ -3,9 +3,9 @@
 // Debian libxml2-utils) and render (rsvg-convert, Debian librsvg2-bin), and
 // everything else the run writes must stay exactly as without --section.
 
-#include "bench/listing_generator.h"
 #include "support/converter_run.h"
 #include "support/listing_text.h"
+#include "tools/listing_generator.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // that was there before. The rest of the page where the listing now ends
 // reads as zeros instead, and the stop they lead to must name the shortening
 // too.
-#include "bench/listing_generator.h"
 #include "listing/listing_reader.h"
 #include "listing/shortened_listing_guard.h"
 #include "output/plot_parameter_files.h"
 #include "support/converter_run.h"
+#include "tools/listing_generator.h"
 
 #include <gtest/gtest.h>
 
