@@ -11,8 +11,8 @@
 #include "format/layout.h"
 #include "format/record_reader.h"
 #include "listing/line_reader.h"
-#include "support/converter_run.h"
 #include "support/listing_text.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -38,29 +38,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------
-// A scratch working directory and one run of the converter in it
-
-// root/work with an empty talvek/; the captured streams stay in root.
-class Scratch : public ScratchDirectory {
-public:
-  Scratch() : ScratchDirectory("zk-bad-", std::chrono::seconds(120)) {}
-
-  // Every entry of the working directory by relative path: a directory ends
-  // in "/", a symbolic link reads "path -> target".
-  std::set<std::string> entries() const {
-    std::set<std::string> found;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work())) {
-      std::string path = entry.path().lexically_relative(work()).generic_string();
-      if (entry.is_symlink())
-        path += " -> " + fs::read_symlink(entry.path()).string();
-      else if (entry.is_directory())
-        path += "/";
-      found.insert(path);
-    }
-    return found;
-  }
-};
+// Some cases fill the converter's capacity, which takes seconds under the
+// sanitizers.
+constexpr std::chrono::seconds kRunLimit{120};
 
 // The last line of a console that ends with a line end; "" for an empty one.
 std::string lastLine(std::string_view console) {
@@ -130,7 +110,7 @@ struct HostileCase {
 
 std::function<std::string(const Scratch &)> listing(std::string text) {
   return [text = std::move(text)](const Scratch &scratch) {
-    scratch.write("zotrema.sig", text);
+    scratch.writeListing(text);
     return std::string();
   };
 }
@@ -139,7 +119,7 @@ std::function<std::string(const Scratch &)> listing(std::string text) {
 std::function<std::string(const Scratch &)>
 basicAnd(std::function<std::string(const fs::path &work)> more) {
   return [more = std::move(more)](const Scratch &scratch) {
-    scratch.write("zotrema.sig", basicListing());
+    scratch.writeListing(basicListing());
     return more(scratch.work());
   };
 }
@@ -744,7 +724,7 @@ class HostileInput : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileInput, StopsCleanlyOrConverts) {
   const HostileCase &c = GetParam();
-  Scratch scratch;
+  Scratch scratch(kRunLimit);
   if (const std::string reason = c.arrange(scratch); !reason.empty())
     GTEST_SKIP() << reason;
   const RunResult run = scratch.run(c.parameters, c.consolePath);
@@ -892,16 +872,17 @@ class EquivalentListing : public ::testing::TestWithParam<EquivalentCase> {};
 
 TEST_P(EquivalentListing, ConvertsLikeThePlainListing) {
   const std::vector<std::string> &lines = GetParam().lines;
-  Scratch plain;
-  plain.write("zotrema.sig", joinLines(lines));
+  Scratch plain(kRunLimit);
+  plain.writeListing(joinLines(lines));
   const RunResult expected = plain.run({"2"});
   ASSERT_EQ(expected.exitStatus, 0) << expected.console;
   ASSERT_EQ(plain.producedFiles().size(), 9u);
   // Only the first 72 characters of the title are echoed.
-  ASSERT_NE(expected.console.find("\n" + padded("Short title", 72) + "\n"), std::string::npos);
+  ASSERT_NE(expected.console.find(std::string("\n") + padded("Short title", 72) + "\n"),
+            std::string::npos);
 
-  Scratch variant;
-  variant.write("zotrema.sig", GetParam().listing(lines));
+  Scratch variant(kRunLimit);
+  variant.writeListing(GetParam().listing(lines));
   const RunResult run = variant.run({"2"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.console, expected.console);
@@ -936,8 +917,8 @@ TEST(BadInputNumbers, HugeExponentsReadAsInfinityAndTheRunCompletes) {
       sampleLine("0.5", {"1.0", "1.0", "2.0", "0", "0", "0"}),
       sampleLine("1.0", {"1.0", "1.0", "3.0", "0", "0", "0"}),
   };
-  Scratch scratch;
-  scratch.write("zotrema.sig", joinLines(lines));
+  Scratch scratch(kRunLimit);
+  scratch.writeListing(joinLines(lines));
   const RunResult run = scratch.run({"0"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(lastLine(run.console), kClosingAdvice);
@@ -998,8 +979,8 @@ TEST(BadInputLimits, TraceOf16500SamplesConvertsInFull) {
                                    traceHeaderLine("12.3", "45.0")});
   for (int j = 0; j < 16500; ++j)
     listing += sample;
-  Scratch scratch;
-  scratch.write("zotrema.sig", listing);
+  Scratch scratch(kRunLimit);
+  scratch.writeListing(listing);
   // A baseline fit over the whole capacity, and a limit equal to the count.
   const RunResult run = scratch.run({"16500", "16500"});
   EXPECT_EQ(run.exitStatus, 0);
@@ -1031,8 +1012,8 @@ TEST(BadInputLimits, TraceCountOf999WritesEveryName) {
       entries.insert("talvek/r" + std::string(code) + "a000." + letter);
     east += "talvek\\r" + std::string(code) + "a000.e\n";
   }
-  Scratch scratch;
-  scratch.write("zotrema.sig", joinLines(lines));
+  Scratch scratch(kRunLimit);
+  scratch.writeListing(joinLines(lines));
   const RunResult run = scratch.run({"0"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(lastLine(run.console), kClosingAdvice);

@@ -3,16 +3,15 @@
 // mseed2sac, GMT with Ghostscript), which must read what we meant.
 
 #include "output/sac_file.h"
-#include "support/converter_run.h"
 #include "support/exact_fields.h"
 #include "support/listing_text.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -128,54 +127,38 @@ struct ListingTrace {
   float azimuth;
 };
 
-class SacRun : public ScratchDirectory {
-public:
-  SacRun() : ScratchDirectory("zk-sac-", std::chrono::seconds(60)) {
-    SyntheticListing settings;
-    settings.traceCount = kTraces;
-    settings.samplesPerTrace = kSamplesPerTrace;
-    settings.seed = 10;
-    settings.startTime = 1.5;
-    settings.endTime = 1.5 + 0.01 * (kSamplesPerTrace - 1);
-    listing_ = syntheticListingText(settings);
-    write("zotrema.sig", listing_);
+constexpr SyntheticListing kSacListing{.traceCount = kTraces,
+                                       .samplesPerTrace = kSamplesPerTrace,
+                                       .seed = 10,
+                                       .startTime = 1.5,
+                                       .endTime = 1.5 + 0.01 * (kSamplesPerTrace - 1)};
+
+// The listing's title line.
+std::string titleOf(const std::string &listing) {
+  return listing.substr(0, listing.find('\n'));
+}
+
+// Per trace, distance and azimuth as the listing gives them.
+std::vector<ListingTrace> tracesOf(const std::string &listing) {
+  std::vector<ListingTrace> found;
+  std::size_t line = 0;
+  for (int i = 0; i < 2; ++i)
+    line = listing.find('\n', line) + 1;
+  for (int t = 0; t < kTraces; ++t) {
+    found.push_back(
+        {std::stof(listing.substr(line + 4, 10)), std::stof(listing.substr(line + 19, 6))});
+    for (int i = 0; i <= kSamplesPerTrace; ++i)
+      line = listing.find('\n', line) + 1;
   }
-
-  const std::string &listing() const { return listing_; }
-
-  // Title and, per trace, distance and azimuth as the listing gives them.
-  std::string title() const { return listing_.substr(0, listing_.find('\n')); }
-  std::vector<ListingTrace> traces() const {
-    std::vector<ListingTrace> found;
-    std::size_t line = 0;
-    for (int i = 0; i < 2; ++i)
-      line = listing_.find('\n', line) + 1;
-    for (int t = 0; t < kTraces; ++t) {
-      found.push_back(
-          {std::stof(listing_.substr(line + 4, 10)), std::stof(listing_.substr(line + 19, 6))});
-      for (int i = 0; i <= kSamplesPerTrace; ++i)
-        line = listing_.find('\n', line) + 1;
-    }
-    return found;
-  }
-
-  // The names of the files in a directory of the working directory.
-  std::set<std::string> names(const fs::path &directory) const {
-    std::set<std::string> found;
-    for (const fs::directory_entry &entry : fs::directory_iterator(work() / directory))
-      found.insert(entry.path().filename().string());
-    return found;
-  }
-
-private:
-  std::string listing_;
-};
+  return found;
+}
 
 const std::vector<std::string> kArguments = {"--sac", "sac", std::to_string(kBaselineCount),
                                              std::to_string(kSampleLimit)};
 
 TEST(SacExport, EverySacFileMatchesItsTraceFileAndTheListing) {
-  SacRun run;
+  Scratch run;
+  const std::string listing = run.writeListing(kSacListing);
   const RunResult result = run.run(kArguments);
   ASSERT_EQ(result.exitStatus, 0) << result.console;
   EXPECT_EQ(result.errors, "");
@@ -186,8 +169,8 @@ TEST(SacExport, EverySacFileMatchesItsTraceFileAndTheListing) {
     expectedSac.insert(name + ".sac");
   EXPECT_EQ(run.names("sac"), expectedSac);
 
-  const std::vector<ListingTrace> traces = run.traces();
-  const std::string eventName = (run.title() + std::string(16, ' ')).substr(0, 16);
+  const std::vector<ListingTrace> traces = tracesOf(listing);
+  const std::string eventName = (titleOf(listing) + std::string(16, ' ')).substr(0, 16);
   std::set<std::string> stations;
   for (const std::string &name : traceFiles) {
     SCOPED_TRACE(name);
@@ -291,7 +274,8 @@ TEST(SacExportTools, MiniSeedRoundTripKeepsEverySampleBit) {
   for (const char *tool : {"sac2mseed", "mseed2sac"})
     if (!haveTool(tool))
       GTEST_SKIP() << tool << " not found: install the Debian package " << tool;
-  SacRun run;
+  Scratch run;
+  run.writeListing(kSacListing);
   const RunResult result = run.run(kArguments);
   ASSERT_EQ(result.exitStatus, 0) << result.console;
   for (const std::string &name : run.names("sac")) {
@@ -345,11 +329,12 @@ TEST(SacExportTools, GmtDrawsTheRecordSectionByDistance) {
     GTEST_SKIP() << "gmt not found: install the Debian package gmt";
   if (!haveTool("gs"))
     GTEST_SKIP() << "gs not found: install the Debian package ghostscript";
-  SacRun run;
+  Scratch run;
+  const std::string listing = run.writeListing(kSacListing);
   const RunResult result = run.run(kArguments);
   ASSERT_EQ(result.exitStatus, 0) << result.console;
   float nearest = 1e30f, farthest = 0;
-  for (const ListingTrace &trace : run.traces()) {
+  for (const ListingTrace &trace : tracesOf(listing)) {
     nearest = std::min(nearest, trace.distance);
     farthest = std::max(farthest, trace.distance);
   }
