@@ -2,8 +2,11 @@
 
 #include "format/message_text.h"
 #include "format/record_reader.h"
-#include "listing/sample_line.h"
+#include "format/usual_sample_line.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <span>
 
 namespace zk {
@@ -106,6 +109,19 @@ bool readFields(const LineReader &reader, const Layout &layout, std::string_view
 
 } // namespace
 
+bool openListing(LineReader &reader, std::string &failure) {
+  reader.descriptor = ::open(kListingName, O_RDONLY | O_CLOEXEC);
+  if (reader.descriptor < 0) {
+    failure = systemFailure(kListingName, "open", errno);
+    return false;
+  }
+  if (!readFirstBlock(reader)) {
+    failure = systemFailure(kListingName, "read", reader.error);
+    return false;
+  }
+  return true;
+}
+
 ListingLayouts makeListingLayouts() {
   return {fixedLayout("(a,a)"), fixedLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)"),
           fixedLayout("(4x,f10.4,5x,f6.2)"), fixedLayout("(1x,f8.4,6(1x,e10.4))")};
@@ -176,6 +192,9 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
       takeLine(reader, length);
       continue;
     }
+    // Any other line, and a usual one that the unread text did not hold whole
+    // (split at the edge of the mapped window or the block), is found by its
+    // end first; readSampleLine tries the short path on it again.
     std::string_view line;
     if (!fetchLine(reader, line, {"sample line", trace, j}, failure) ||
         !checkNotCutOff(reader, layouts.sampleLine, line, failure))

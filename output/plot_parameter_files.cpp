@@ -3,8 +3,7 @@
 #include "format/message_text.h"
 #include "format/record_writer.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <fcntl.h>
 #include <span>
 
 namespace zk {
@@ -33,17 +32,20 @@ bool allWritten(const PlotParameterFiles &files, std::string &failure) {
 
 } // namespace
 
-bool openPlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
+std::string plotParameterFileWhat(int component) {
+  return std::string("the plot-parameter file ") + kPlotParameterFileNames[component];
+}
+
+bool openPlotParameterFiles(PlotParameterFiles &files, ProtectedFiles &protectedFiles,
+                            std::string &failure) {
   for (int c = 0; c < kComponents; ++c) {
-    errno = 0;
-    files.files[c] = TextSink{std::fopen(kPlotParameterFileNames[c], "wb"), files.buffers[c]};
-    if (files.files[c].file == nullptr) {
-      failure = systemFailure(kPlotParameterFileNames[c], "create", errno != 0 ? errno : EIO);
+    const char *name = kPlotParameterFileNames[c];
+    OutputFile file;
+    if (!openOutputFile(AT_FDCWD, name, name, "the plot-parameter file would write over it",
+                        Emptying::WhenOpened, protectedFiles, file, failure))
       return false;
-    }
-    // The sink's buffer is the only one, so that what is pending can be
-    // written out from outside the stream.
-    std::setvbuf(files.files[c].file, nullptr, _IONBF, 0);
+    files.files[c] = TextSink{file.descriptor, files.buffers[c]};
+    protectOpenFile(protectedFiles, file.descriptor, plotParameterFileWhat(c));
   }
   return true;
 }
@@ -75,7 +77,7 @@ bool writeTitles(PlotParameterFiles &files, std::string &failure) {
 bool closePlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
   bool closedClean = true;
   for (int c = 0; c < kComponents; ++c) {
-    if (files.files[c].file == nullptr)
+    if (files.files[c].descriptor < 0)
       continue;
     if (!closeSink(files.files[c]) && closedClean) {
       failure = systemFailure(kPlotParameterFileNames[c], "write", files.files[c].error);

@@ -79,25 +79,24 @@ std::array<char, 19> traceFilePath(const TraceFileName &name) {
 }
 
 bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
-                    std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
-                    const KeptFiles &kept, TextSink &console, std::span<char> buffer,
-                    std::string &failure) {
+                    std::int32_t keptSamples, float samplingInterval,
+                    std::span<const float> samples, const ProtectedFiles &protectedFiles,
+                    TextSink &console, std::span<char> buffer, std::string &failure) {
   assert(buffer.size() >= kTraceFileCapacity);
   const std::array<char, 19> path = traceFilePath(name);
-  WholeFile file;
-  if (!openWholeFile(AT_FDCWD, path.data(), path.data(), "trace file", kept, file, failure))
+  OutputFile file;
+  if (!openOutputFile(AT_FDCWD, path.data(), path.data(), "the trace file would write over it",
+                      Emptying::Never, protectedFiles, file, failure))
     return false;
   writeLine(console, {"writing file ", nameText(name)});
   // The whole file is collected in `buffer`, which always holds it, and
   // written in one piece.
-  TextSink text{nullptr, buffer};
+  TextSink text{-1, buffer};
   writeLine(text, {kTraceFileTitle, nameText(name)});
   writeRecord(
       layouts.parameters, [&](std::string_view line) { writeLine(text, line); },
       std::int64_t{keptSamples}, samplingInterval);
-  const std::size_t count = keptSamples > 0 ? static_cast<std::size_t>(keptSamples) : 0;
-  assert(count <= std::size_t{kMaxSamples});
-  writeSampleLines(std::span<const float>(trace.samples.data(), count), text);
+  writeSampleLines(samples, text);
   return writeWholeFile(file, {buffer.data(), text.used}, path.data(), failure);
 }
 

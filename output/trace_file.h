@@ -5,7 +5,7 @@
 #include "format/record_writer.h"
 #include "format/text_sink.h"
 #include "format/usual_exponent_lines.h"
-#include "output/kept_files.h"
+#include "output/protected_files.h"
 #include "processing/sample_storage.h"
 
 #include <array>
@@ -68,13 +68,14 @@ inline constexpr std::size_t kTraceFileCapacity =
     usualExponentLinesSize(kMaxSamples);
 
 // Creates the file (or writes over the one of that name), announces it on the
-// console, writes the kept samples of `trace` and closes it; false with a
+// console, writes the kept count `keptSamples` (which may be 0 or less) and
+// the `samples` (at most kMaxSamples) and closes it; false with a
 // one-line `failure` message otherwise, also before anything is written when
-// the file is one of `kept`. `buffer`, of at least kTraceFileCapacity
+// the file is one of `protectedFiles`. `buffer`, of at least kTraceFileCapacity
 // characters, holds the whole file's text before one write.
 bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
-                    std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
-                    const KeptFiles &kept, TextSink &console, std::span<char> buffer,
-                    std::string &failure);
+                    std::int32_t keptSamples, float samplingInterval,
+                    std::span<const float> samples, const ProtectedFiles &protectedFiles,
+                    TextSink &console, std::span<char> buffer, std::string &failure);
 
 } // namespace zk

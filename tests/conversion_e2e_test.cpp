@@ -5,7 +5,7 @@
 // the result are certain, and amplitudes are exactly representable or of
 // four digits that pass through alone (a float holds them to write back).
 
-#include "listing/sample_line.h"
+#include "format/usual_sample_line.h"
 #include "support/exact_fields.h"
 #include "support/listing_text.h"
 #include "support/scratch.h"
