@@ -124,6 +124,15 @@ basicAnd(std::function<std::string(const fs::path &work)> more) {
   };
 }
 
+// The basic listing, and a link at `link` (below the working directory) to `target`.
+std::function<std::string(const Scratch &)> basicWithLink(std::string target, std::string link) {
+  return basicAnd([target = std::move(target), link = std::move(link)](const fs::path &work) {
+    fs::create_directories((work / link).parent_path());
+    fs::create_symlink(target, work / link);
+    return std::string();
+  });
+}
+
 // Whether the permission bits stop this process (they do not for root).
 bool canRead(const fs::path &path) {
   const int fd = open(path.c_str(), O_RDONLY);
@@ -409,10 +418,7 @@ std::vector<HostileCase> hostileCases() {
       // A trace or SAC file that is the listing, through a link, stops the
       // run before anything is written over the listing.
       {"TraceFileLinkedToTheListing",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("../zotrema.sig", work / "talvek" / "r0123a045.n");
-         return std::string();
-       }),
+       basicWithLink("../zotrema.sig", "talvek/r0123a045.n"),
        {"0"},
        1,
        "talvek/r0123a045.n: is the listing zotrema.sig; the trace file would write over it",
@@ -420,40 +426,27 @@ std::vector<HostileCase> hostileCases() {
       // Nor is any output a plot-parameter file of the run, or the listing
       // under a plot-parameter file's name.
       {"TraceFileLinkedToAPlotParameterFile",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("../kalemote.par", work / "talvek" / "r0123a045.n");
-         return std::string();
-       }),
+       basicWithLink("../kalemote.par", "talvek/r0123a045.n"),
        {"0"},
        1,
        "talvek/r0123a045.n: is the plot-parameter file kalemote.par; the trace file would write "
        "over it",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n -> ../kalemote.par"})},
       {"PlotParameterFileLinkedToTheListing",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("zotrema.sig", work / "kalemotn.par");
-         return std::string();
-       }),
+       basicWithLink("zotrema.sig", "kalemotn.par"),
        {"0"},
        1,
        "kalemotn.par: is the listing zotrema.sig; the plot-parameter file would write over it",
        plus(kUntouched, {"kalemote.par", "kalemotn.par -> zotrema.sig"})},
       {"PlotParameterFileLinkedToAnother",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("kalemote.par", work / "kalemotz.par");
-         return std::string();
-       }),
+       basicWithLink("kalemote.par", "kalemotz.par"),
        {"0"},
        1,
        "kalemotz.par: is the plot-parameter file kalemote.par; the plot-parameter file would "
        "write over it",
        plus(kUntouched, {"kalemote.par", "kalemotn.par", "kalemotz.par -> kalemote.par"})},
       {"SacFileLinkedToTheListing",
-       basicAnd([](const fs::path &work) {
-         fs::create_directory(work / "sac");
-         fs::create_symlink("../zotrema.sig", work / "sac" / "r0123a045.e.sac");
-         return std::string();
-       }),
+       basicWithLink("../zotrema.sig", "sac/r0123a045.e.sac"),
        {"--sac", "sac", "0"},
        1,
        "sac/r0123a045.e.sac: is the listing zotrema.sig; the SAC file would write over it",
@@ -482,29 +475,19 @@ std::vector<HostileCase> hostileCases() {
        plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac -> /proc/self"})},
       // Full disks.
       {"FullDiskUnderATraceFile",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("/dev/full", work / "talvek" / "r0123a045.e");
-         return std::string();
-       }),
+       basicWithLink("/dev/full", "talvek/r0123a045.e"),
        {"0"},
        1,
        "talvek/r0123a045.e: cannot write: No space left on device",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e -> /dev/full"})},
       {"FullDiskUnderASacFile",
-       basicAnd([](const fs::path &work) {
-         fs::create_directory(work / "sac");
-         fs::create_symlink("/dev/full", work / "sac" / "r0123a045.e.sac");
-         return std::string();
-       }),
+       basicWithLink("/dev/full", "sac/r0123a045.e.sac"),
        {"--sac", "sac", "0"},
        1,
        "sac/r0123a045.e.sac: cannot write: No space left on device",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac/", "sac/r0123a045.e.sac -> /dev/full"})},
       {"FullDiskUnderAPlotParameterFile",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("/dev/full", work / "kalemotn.par");
-         return std::string();
-       }),
+       basicWithLink("/dev/full", "kalemotn.par"),
        {"0"},
        1,
        "kalemotn.par: cannot write: No space left on device",
@@ -730,10 +713,7 @@ std::vector<HostileCase> hostileCases() {
        kUntouched},
       // Its write failure is found when it is closed, after every other file.
       {"FullDiskUnderTheSection",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("/dev/full", work / "section.svg");
-         return std::string();
-       }),
+       basicWithLink("/dev/full", "section.svg"),
        {"0", "--section", "section.svg"},
        1,
        R"("section.svg": cannot write: No space left on device)",
