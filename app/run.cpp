@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/command_options.h"
+#include "app/option_values.h"
 #include "app/run_options.h"
 #include "format/message_text.h"
 #include "listing/listing_reader.h"
@@ -12,6 +13,7 @@
 #include "output/trace_file.h"
 #include "output/written_names.h"
 #include "processing/component.h"
+#include "processing/component_list.h"
 #include "processing/rotation.h"
 
 #include <cerrno>
@@ -100,7 +102,7 @@ bool writeComponent(RunStorage &run, const RunOptions &options, std::int32_t tra
   const std::span<const float> written(run.work.samples.data(),
                                        kept > 0 ? static_cast<std::size_t>(kept) : 0);
   if (run.section)
-    drawSectionComponent(*run.section, c, written);
+    drawSectionComponent(*run.section, kComponentLetters[c], written);
   if (run.sac.descriptor >= 0) {
     const SacTrace sacTrace{trace,
                             kComponentLetters[c],
@@ -143,6 +145,15 @@ bool convertTrace(RunStorage &run, const RunOptions &options, std::int32_t trace
   for (int c = 0; c < kComponents; ++c)
     if (!writeComponent(run, options, trace, codes, c, kept, rows, console, failure))
       return false;
+  // The radial and transverse components, only where the picture draws them.
+  for (const char letter : {'r', 't'}) {
+    if (!run.section || !sectionDraws(*run.section, letter))
+      continue;
+    prepareComponent(run.samples, componentColumn(letter), rows, kept, options.baselineCount,
+                     run.work);
+    drawSectionComponent(*run.section, letter,
+                         {run.work.samples.data(), kept > 0 ? static_cast<std::size_t>(kept) : 0});
+  }
   return true;
 }
 
@@ -165,7 +176,7 @@ bool openListing(LineReader &listing, std::string &failure) {
 }
 
 bool convert(RunStorage &run, const RunOptions &options, const CommandOptions &commandOptions,
-             TextSink &console, std::string &failure) {
+             const SectionOptions &sectionOptions, TextSink &console, std::string &failure) {
   if (!openListing(run.listing, failure))
     return false;
   keepFile(run.keptFiles, fileno(run.listing.file), "the listing zotrema.sig");
@@ -183,15 +194,17 @@ bool convert(RunStorage &run, const RunOptions &options, const CommandOptions &c
       !writeParameterLine(run.plotFiles, run.header.traceCount, run.header.samplesPerTrace,
                           failure))
     return false;
-  if (run.section)
-    beginRecordSection(*run.section,
-                       {{run.header.title.data(), run.header.title.size()},
-                        run.header.traceCount,
-                        keptSampleCount(run.header.samplesPerTrace, options.sampleLimit),
-                        run.header.startTime,
-                        run.header.samplingInterval,
-                        options.baselineCount,
-                        options.sampleLimit});
+  if (run.section &&
+      !beginRecordSection(*run.section,
+                          {{run.header.title.data(), run.header.title.size()},
+                           run.header.traceCount,
+                           keptSampleCount(run.header.samplesPerTrace, options.sampleLimit),
+                           run.header.startTime,
+                           run.header.samplingInterval,
+                           options.baselineCount,
+                           options.sampleLimit},
+                          sectionOptions, failure))
+    return false;
   for (std::int32_t trace = 1; trace <= run.header.traceCount; ++trace)
     if (!convertTrace(run, options, trace, console, failure))
       return false;
@@ -253,11 +266,16 @@ int runConversion(std::span<const char *const> arguments, const ConsoleSetup &se
       writeVersion(console);
     return finishConsole(console, true, "");
   }
+  SectionOptions sectionOptions;
+  if (!readSectionOptions(line.options, sectionOptions, failure)) {
+    writeLine(console, failure);
+    return finishConsole(console, false, failure);
+  }
   writeBanner(console);
   RunOptions options;
   const bool converted = readRunOptions(line.parameters, console, options, failure) &&
                          openSection(*run, line.options.sectionFile, failure) &&
-                         convert(*run, options, line.options, console, failure);
+                         convert(*run, options, line.options, sectionOptions, console, failure);
   if (!converted)
     writeLine(console, failure);
   closeAll(*run);

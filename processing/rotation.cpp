@@ -36,6 +36,9 @@ void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
     const double h2 = matrix.at(row, 2);
     matrix.at(row, 1) = static_cast<float>(h2 * cosine + h1 * sine);
     matrix.at(row, 2) = static_cast<float>(h1 * cosine - h2 * sine);
+    // The radial and transverse components, before the rotation.
+    matrix.at(row, 4) = static_cast<float>(h1);
+    matrix.at(row, 5) = static_cast<float>(h2);
   }
 }
 
