@@ -14,9 +14,10 @@ namespace zk {
 struct CommandOptions {
   bool help = false;
   bool version = false;
-  const char *sacDirectory = nullptr; // --sac DIR: also write SAC files into DIR
-  const char *sectionFile = nullptr;  // --section FILE: also draw a record section into FILE
-  // The record section's own options, read by readSectionOptions.
+  const char *sacDirectory = nullptr;  // --sac DIR: also write SAC files into DIR
+  const char *sacComponents = nullptr; // --sac-components LETTERS: which components --sac writes
+  const char *sectionFile = nullptr;   // --section FILE: also draw a record section into FILE
+  // The record section's own options, each only with --section.
   const char *sectionComponents = nullptr; // --section-components LETTERS
   const char *sectionReduce = nullptr;     // --section-reduce V
   const char *sectionScale = nullptr;      // --section-scale MODE

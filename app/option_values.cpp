@@ -74,29 +74,8 @@ bool readScale(std::string_view option, std::string_view text, SectionOptions &s
                      "give trace, section or distance:K with K a finite number (|x|^K)", failure);
 }
 
-} // namespace
-
-bool readComponentList(std::string_view option, std::string_view text, ComponentList &list,
-                       std::string &failure) {
-  const auto refuse = [&](std::string_view reason) {
-    failure = "option " + std::string(option) + " " + quoted(text) + ": " + std::string(reason) +
-              "; give letters from " + std::string(kPreparedComponentLetters) +
-              ", each at most once";
-    return false;
-  };
-  list = ComponentList{};
-  if (text.empty())
-    return refuse("no component");
-  for (const char letter : text) {
-    if (componentColumn(letter) == 0)
-      return refuse("unknown component " + quoted({&letter, 1}));
-    if (list.holds(letter))
-      return refuse("component " + quoted({&letter, 1}) + " given twice");
-    list.letters[list.count++] = letter;
-  }
-  return true;
-}
-
+// The record section's options; false with a one-line `failure` for a bad
+// value, or for any of them without --section, naming both.
 bool readSectionOptions(const CommandOptions &options, SectionOptions &section,
                         std::string &failure) {
   section = SectionOptions{};
@@ -118,7 +97,7 @@ bool readSectionOptions(const CommandOptions &options, SectionOptions &section,
       continue;
     if (options.sectionFile == nullptr) {
       failure = "option " + std::string(option.name) +
-                " changes the record section: give --section FILE with it";
+                " needs --section FILE, the record section it changes";
       return false;
     }
     section.given = true;
@@ -145,6 +124,46 @@ bool readSectionOptions(const CommandOptions &options, SectionOptions &section,
     return false;
   section.fill = options.sectionFill;
   return true;
+}
+
+} // namespace
+
+bool readComponentList(std::string_view option, std::string_view text, ComponentList &list,
+                       std::string &failure) {
+  const auto refuse = [&](std::string_view reason) {
+    failure = "option " + std::string(option) + " " + quoted(text) + ": " + std::string(reason) +
+              "; give letters from " + std::string(kPreparedComponentLetters) +
+              ", each at most once";
+    return false;
+  };
+  list = ComponentList{};
+  if (text.empty())
+    return refuse("no component");
+  for (const char letter : text) {
+    if (componentColumn(letter) == 0)
+      return refuse("unknown component " + quoted({&letter, 1}));
+    if (list.holds(letter))
+      return refuse("component " + quoted({&letter, 1}) + " given twice");
+    list.letters[list.count++] = letter;
+  }
+  return true;
+}
+
+bool readOutputRequest(const CommandOptions &options, OutputRequest &request,
+                       std::string &failure) {
+  request = OutputRequest{};
+  request.sacDirectory = options.sacDirectory;
+  request.sectionFile = options.sectionFile;
+  if (!readSectionOptions(options, request.section, failure))
+    return false;
+  if (options.sacComponents == nullptr)
+    return true;
+  if (options.sacDirectory == nullptr) {
+    failure = "option --sac-components needs --sac DIR, the directory of the SAC files it chooses";
+    return false;
+  }
+  return readComponentList("--sac-components", options.sacComponents, request.sacComponents,
+                           failure);
 }
 
 } // namespace zk

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/command_options.h"
-#include "output/section_options.h"
+#include "output/run_outputs.h"
 #include "processing/component_list.h"
 
 #include <string>
@@ -16,9 +16,8 @@ namespace zk {
 bool readComponentList(std::string_view option, std::string_view text, ComponentList &list,
                        std::string &failure);
 
-// The record section's options; false with a one-line `failure` for a bad
-// value or for any of them given without --section, naming both.
-bool readSectionOptions(const CommandOptions &options, SectionOptions &section,
-                        std::string &failure);
+// What the options ask the run to write beyond the trace and plot-parameter
+// files; false with a one-line `failure` for a value that cannot be read.
+bool readOutputRequest(const CommandOptions &options, OutputRequest &request, std::string &failure);
 
 } // namespace zk

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -12,7 +11,7 @@
 namespace zk {
 
 struct TextSink {
-  std::FILE *file = nullptr;
+  int descriptor = -1; // -1: the buffer alone, which must hold all that is written
   std::span<char> buffer;
   std::size_t used = 0;
   int error = 0;           // errno of the first failed write, 0 while all went well
@@ -35,7 +34,7 @@ char *reserveText(TextSink &sink, std::size_t size);
 // Writes out what is buffered; false (with `error` set) when a write failed.
 bool flushSink(TextSink &sink);
 
-// Flushes and closes the file; false when anything written was lost.
+// Flushes and closes the descriptor; false when anything written was lost.
 bool closeSink(TextSink &sink);
 
 } // namespace zk

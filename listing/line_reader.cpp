@@ -26,17 +26,17 @@ bool readMore(LineReader &reader) {
     reader.end -= reader.begin;
     reader.begin = 0;
   }
-  errno = 0;
-  const std::size_t read = std::fread(reader.block.data() + reader.end, 1,
-                                      reader.block.size() - reader.end, reader.file);
-  reader.end += read;
-  if (read > 0)
-    return true;
-  if (std::ferror(reader.file)) {
-    reader.error = errno != 0 ? errno : EIO;
+  ssize_t read = 0;
+  do
+    read = ::read(reader.descriptor, reader.block.data() + reader.end,
+                  reader.block.size() - reader.end);
+  while (read < 0 && errno == EINTR);
+  if (read < 0) {
+    reader.error = errno;
     return false;
   }
-  reader.endOfFile = true;
+  reader.end += static_cast<std::size_t>(read);
+  reader.endOfFile = read == 0;
   return true;
 }
 
@@ -55,7 +55,7 @@ bool mapMore(LineReader &reader) {
   const auto size = static_cast<std::size_t>(
       std::min(reader.fileSize - start, static_cast<std::int64_t>(kMappedWindowSize)));
   unmapWindow(reader);
-  void *window = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(reader.file), start);
+  void *window = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, reader.descriptor, start);
   if (window == MAP_FAILED) {
     reader.error = errno;
     reader.begin = reader.end = 0;
@@ -107,7 +107,7 @@ bool readFirstBlock(LineReader &reader) {
   // A regular file that reports its size is mapped; a file that reports
   // none (as some system files do) and everything else is read.
   struct stat status {};
-  if (::fstat(fileno(reader.file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+  if (::fstat(reader.descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
     reader.mapped = true;
     reader.fileSize = status.st_size;
     reader.text = nullptr;
@@ -149,15 +149,15 @@ LineStatus nextLine(LineReader &reader, std::string_view &line) {
 
 bool wasShortened(const LineReader &reader) {
   struct stat status {};
-  return reader.mapped && ::fstat(fileno(reader.file), &status) == 0 &&
+  return reader.mapped && ::fstat(reader.descriptor, &status) == 0 &&
          status.st_size < reader.fileSize;
 }
 
 void closeLineReader(LineReader &reader) {
   unmapWindow(reader);
-  if (reader.file != nullptr)
-    std::fclose(reader.file);
-  reader.file = nullptr;
+  if (reader.descriptor >= 0)
+    ::close(reader.descriptor);
+  reader.descriptor = -1;
 }
 
 } // namespace zk

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 namespace zk {
@@ -24,7 +23,7 @@ inline constexpr std::size_t kKeptColumns = 256;
 inline constexpr std::size_t kMappedWindowSize = std::size_t{1} << 19;
 
 struct LineReader {
-  std::FILE *file = nullptr;
+  int descriptor = -1; // owned: closed by closeLineReader
   // The unread text is [begin, end) of `text`: the mapped window, or `block`.
   const char *text = nullptr;
   std::size_t begin = 0;
@@ -72,7 +71,7 @@ inline void takeLine(LineReader &reader, std::size_t length) {
 // SIGBUS beyond; the zeros make the reader's caller fail, and this tells why.
 bool wasShortened(const LineReader &reader);
 
-// Unmaps the window and closes the file.
+// Unmaps the window and closes the descriptor.
 void closeLineReader(LineReader &reader);
 
 } // namespace zk

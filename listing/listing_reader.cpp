@@ -2,9 +2,11 @@
 
 #include "format/message_text.h"
 #include "format/record_reader.h"
-#include "listing/sample_line.h"
+#include "format/usual_sample_line.h"
 
-#include <cassert>
+#include <fcntl.h>
+
+#include <cerrno>
 #include <span>
 
 namespace zk {
@@ -107,15 +109,22 @@ bool readFields(const LineReader &reader, const Layout &layout, std::string_view
 
 } // namespace
 
+bool openListing(LineReader &reader, std::string &failure) {
+  reader.descriptor = ::open(kListingName, O_RDONLY | O_CLOEXEC);
+  if (reader.descriptor < 0) {
+    failure = systemFailure(kListingName, "open", errno);
+    return false;
+  }
+  if (!readFirstBlock(reader)) {
+    failure = systemFailure(kListingName, "read", reader.error);
+    return false;
+  }
+  return true;
+}
+
 ListingLayouts makeListingLayouts() {
-  ListingLayouts layouts;
-  [[maybe_unused]] const bool parsed =
-      parseLayout("(a,a)", layouts.text) &&
-      parseLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)", layouts.parameters) &&
-      parseLayout("(4x,f10.4,5x,f6.2)", layouts.traceHeader) &&
-      parseLayout("(1x,f8.4,6(1x,e10.4))", layouts.sampleLine);
-  assert(parsed && "a listing layout is beyond the parser");
-  return layouts;
+  return {fixedLayout("(a,a)"), fixedLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)"),
+          fixedLayout("(4x,f10.4,5x,f6.2)"), fixedLayout("(1x,f8.4,6(1x,e10.4))")};
 }
 
 bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSink &console,
@@ -183,6 +192,9 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
       takeLine(reader, length);
       continue;
     }
+    // Any other line, and a usual one that the unread text did not hold whole
+    // (split at the edge of the mapped window or the block), is found by its
+    // end first; readSampleLine tries the short path on it again.
     std::string_view line;
     if (!fetchLine(reader, line, {"sample line", trace, j}, failure) ||
         !checkNotCutOff(reader, layouts.sampleLine, line, failure))

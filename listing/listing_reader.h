@@ -48,6 +48,11 @@ struct ListingLayouts {
 
 ListingLayouts makeListingLayouts();
 
+// Opens kListingName in the working directory and reads its first window or
+// block, so that a listing that opens but cannot be read (a directory, say)
+// stops the run here; false with the failure line naming the open or the read.
+bool openListing(LineReader &reader, std::string &failure);
+
 // Each returns false with a one-line `failure` message naming the line (and
 // the columns and text of a bad field) when the listing cannot be read.
 bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSink &console,

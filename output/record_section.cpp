@@ -8,12 +8,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace zk {
@@ -565,72 +563,16 @@ void writeHeadingAndCaption(RecordSection &section, int offset) {
   writeTexts(out, {"</g>\n"});
 }
 
-// What of the run's own the picture, a file with `status`, would replace: the
-// listing, a plot-parameter file, or the console where that is a file (a
-// terminal, a pipe or /dev/null may be shared); "" when none.
-std::string replacedFile(const struct stat &status) {
-  const auto same = [&](const struct stat &other) {
-    return other.st_dev == status.st_dev && other.st_ino == status.st_ino;
-  };
-  struct stat other {};
-  if (::stat("zotrema.sig", &other) == 0 && same(other))
-    return "the listing zotrema.sig";
-  for (const char *name : kPlotParameterFileNames)
-    if (::stat(name, &other) == 0 && same(other))
-      return std::string("the plot-parameter file ") + name;
-  if (S_ISREG(status.st_mode) && ::fstat(STDOUT_FILENO, &other) == 0 && same(other))
-    return "the console (standard output)";
-  return "";
-}
-
-// Removes the file that opening `path` has just created, where a link may
-// have put it, and leaves the link.
-void removeCreated(const char *path) {
-  if (char *created = ::realpath(path, nullptr)) {
-    ::unlink(created);
-    std::free(created);
-  }
-}
-
 } // namespace
 
-bool openRecordSection(RecordSection &section, const char *path, std::string &failure) {
+bool openRecordSection(RecordSection &section, const char *path,
+                       const ProtectedFiles &protectedFiles, std::string &failure) {
   section.path = path;
-  int descriptor = -1;
-  const auto stop = [&](std::string message) {
-    if (descriptor >= 0)
-      ::close(descriptor);
-    failure = std::move(message);
+  OutputFile file;
+  if (!openOutputFile(AT_FDCWD, path, quoted(path), "the record section would replace it",
+                      Emptying::WhenOpened, protectedFiles, file, failure))
     return false;
-  };
-  const auto cannotCreate = [&] { return stop(systemFailure(quoted(path), "create", errno)); };
-  const auto refuse = [&](const std::string &replaced) {
-    return stop(quoted(path) + ": is " + replaced + "; the record section would replace it");
-  };
-  struct stat status {};
-  const bool existed = ::stat(path, &status) == 0;
-  if (existed) {
-    if (const std::string replaced = replacedFile(status); !replaced.empty())
-      return refuse(replaced);
-  }
-  // Opened without emptying it: a file that is one of the run's own only
-  // once it exists (the new picture has taken a missing listing's name, also
-  // through a link) is found first, and goes again.
-  descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (descriptor < 0 || ::fstat(descriptor, &status) != 0)
-    return cannotCreate();
-  if (const std::string replaced = replacedFile(status); !replaced.empty()) {
-    ::close(std::exchange(descriptor, -1));
-    if (!existed)
-      removeCreated(path);
-    return refuse(replaced);
-  }
-  if (S_ISREG(status.st_mode) && ::ftruncate(descriptor, 0) != 0)
-    return cannotCreate();
-  section.file = TextSink{::fdopen(descriptor, "wb"), section.buffer};
-  if (section.file.file == nullptr)
-    return cannotCreate();
-  std::setvbuf(section.file.file, nullptr, _IONBF, 0);
+  section.file = TextSink{file.descriptor, section.buffer};
   return true;
 }
 
@@ -669,7 +611,7 @@ bool beginRecordSection(RecordSection &section, const SectionListing &listing,
 void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
   ++section.begun;
   const SectionOptions &options = section.options;
-  section.latestDrawn = section.traces < kMaxSectionTraces &&
+  section.latestDrawn = section.traces < kMaxTraces &&
                         (!options.distance.given() || (trace.distance >= options.distance.from &&
                                                        trace.distance <= options.distance.to));
   if (!section.latestDrawn)
@@ -769,7 +711,7 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
 }
 
 void abandonRecordSection(RecordSection &section) {
-  if (section.file.file != nullptr)
+  if (section.file.descriptor >= 0)
     closeSink(section.file);
   if (section.spool != nullptr)
     std::fclose(std::exchange(section.spool, nullptr));

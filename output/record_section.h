@@ -13,8 +13,10 @@
 
 #include "format/text_sink.h"
 #include "output/column_extremes.h"
+#include "output/protected_files.h"
 #include "output/section_layout.h"
 #include "output/section_options.h"
+#include "processing/sample_storage.h"
 
 #include <array>
 #include <cstddef>
@@ -25,8 +27,6 @@
 #include <string_view>
 
 namespace zk {
-
-inline constexpr int kMaxSectionTraces = 999; // the trace count has three digits
 
 // What the picture tells of the listing and the run besides the traces.
 struct SectionListing {
@@ -68,29 +68,28 @@ struct RecordSection {
   std::FILE *spool = nullptr;
   int spoolError = 0;
   int begun = 0;  // traces begun, the latest one's number
-  int traces = 0; // traces drawn (within the distance window), kMaxSectionTraces at most
+  int traces = 0; // traces drawn (within the distance window), kMaxTraces at most
   bool latestDrawn = false;
   // Of the traces drawn, in the listing's order:
-  std::array<int, kMaxSectionTraces> numbers;               // in the listing, from 1
-  std::array<float, kMaxSectionTraces> distances;           // km
-  std::array<float, kMaxSectionTraces> azimuths;            // degrees
-  std::array<std::int32_t, kMaxSectionTraces> firstSamples; // the first within the time window
-  std::array<std::int32_t, kMaxSectionTraces> sampleCounts; // samples within the time window
-  std::array<std::array<float, kMostSectionPanels>, kMaxSectionTraces> magnitudes;
+  std::array<int, kMaxTraces> numbers;               // in the listing, from 1
+  std::array<float, kMaxTraces> distances;           // km
+  std::array<float, kMaxTraces> azimuths;            // degrees
+  std::array<std::int32_t, kMaxTraces> firstSamples; // the first within the time window
+  std::array<std::int32_t, kMaxTraces> sampleCounts; // samples within the time window
+  std::array<std::array<float, kMostSectionPanels>, kMaxTraces> magnitudes;
   std::array<ColumnExtremes, kSectionColumns> columns;
   std::array<char, kSectionPathTextSize> pathText;
   std::array<char, kSectionFillTextSize> fillText;
-  std::array<int, kMaxSectionTraces> order; // traces by distance, at the end
-  std::array<double, kMaxSectionTraces> rows;
-  std::array<RowBlock, kMaxSectionTraces> blocks;
+  std::array<int, kMaxTraces> order; // traces by distance, at the end
+  std::array<double, kMaxTraces> rows;
+  std::array<RowBlock, kMaxTraces> blocks;
   std::array<char, std::size_t{1} << 16> buffer;
 };
 
-// Creates the picture's file, refusing the listing, a plot-parameter file and
-// a console that is a file (a missing listing's name, also through a link,
-// included: the file created for it goes again); false with a one-line
-// `failure` naming the path and the reason.
-bool openRecordSection(RecordSection &section, const char *path, std::string &failure);
+// Creates the picture's file, refused when it is one of `protectedFiles`;
+// false with a one-line `failure` naming the path and the reason.
+bool openRecordSection(RecordSection &section, const char *path,
+                       const ProtectedFiles &protectedFiles, std::string &failure);
 
 // After the listing header: the picture's size and the traces' height follow
 // from the trace count; false with a one-line `failure` when the scratch file
@@ -98,7 +97,7 @@ bool openRecordSection(RecordSection &section, const char *path, std::string &fa
 bool beginRecordSection(RecordSection &section, const SectionListing &listing,
                         const SectionOptions &options, std::string &failure);
 
-// After each trace header; traces beyond kMaxSectionTraces, and those outside
+// After each trace header; traces beyond kMaxTraces, and those outside
 // the distance window, are not drawn.
 void addSectionTrace(RecordSection &section, const SectionTrace &trace);
 

@@ -24,21 +24,17 @@ CosineSine azimuthCosineSine(float azimuthDegrees) {
 }
 
 void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
-  for (int column = 1; column <= 3; ++column) {
-    for (std::int32_t row = 1; row <= rows; ++row) {
-      matrix.at(row, column) = wideSum(matrix.at(row, column + 3), matrix.at(row, column));
-    }
-  }
   const double cosine = cs.cosine;
   const double sine = cs.sine;
+  // One pass over the rows: each row's sums and rotation in turn.
   for (std::int32_t row = 1; row <= rows; ++row) {
-    const double h1 = matrix.at(row, 1);
-    const double h2 = matrix.at(row, 2);
-    matrix.at(row, 1) = static_cast<float>(h2 * cosine + h1 * sine);
-    matrix.at(row, 2) = static_cast<float>(h1 * cosine - h2 * sine);
-    // The radial and transverse components, before the rotation.
-    matrix.at(row, 4) = static_cast<float>(h1);
-    matrix.at(row, 5) = static_cast<float>(h2);
+    const float h1 = wideSum(matrix.at(row, 4), matrix.at(row, 1));
+    const float h2 = wideSum(matrix.at(row, 5), matrix.at(row, 2));
+    matrix.at(row, 1) = static_cast<float>(double{h2} * cosine + double{h1} * sine);
+    matrix.at(row, 2) = static_cast<float>(double{h1} * cosine - double{h2} * sine);
+    matrix.at(row, 3) = wideSum(matrix.at(row, 6), matrix.at(row, 3));
+    matrix.at(row, 4) = h1;
+    matrix.at(row, 5) = h2;
   }
 }
 

@@ -6,7 +6,7 @@
 // four digits that pass through alone (a float holds them to write back).
 
 #include "bench/listing_generator.h"
-#include "listing/sample_line.h"
+#include "format/usual_sample_line.h"
 #include "support/converter_run.h"
 #include "support/exact_fields.h"
 #include "support/listing_text.h"

@@ -52,9 +52,9 @@ Lines splitText(const std::string &text) {
   return result;
 }
 
-Lines readLines(std::FILE *file) {
+Lines readLines(int descriptor) {
   const auto reader = std::make_unique<LineReader>();
-  reader->file = file;
+  reader->descriptor = descriptor;
   Lines result;
   if (!readFirstBlock(*reader)) {
     result.readError = true;
@@ -76,7 +76,9 @@ Lines readFromRegularFile(const std::string &text) {
   EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
   std::fflush(file);
   std::rewind(file);
-  return readLines(file);
+  const int descriptor = ::dup(::fileno(file));
+  std::fclose(file);
+  return readLines(descriptor);
 }
 
 Lines readFromPipe(const std::string &text) {
@@ -91,7 +93,7 @@ Lines readFromPipe(const std::string &text) {
     }
     ::close(ends[1]);
   });
-  Lines lines = readLines(::fdopen(ends[0], "rb"));
+  Lines lines = readLines(ends[0]);
   writer.join();
   return lines;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 
 namespace zk {
 namespace {
@@ -72,6 +73,8 @@ TEST(CombineAndRotate, AzimuthZeroAddsTheTriplesAndSwapsTheHorizontals) {
   EXPECT_EQ(matrix->at(1, 1), 1.0f + 0x1p-22f); // east = second horizontal
   EXPECT_EQ(matrix->at(1, 2), 1.0f);            // north = first horizontal
   EXPECT_EQ(matrix->at(1, 3), -2.5f);
+  EXPECT_EQ(matrix->at(1, 4), 1.0f);            // radial: 1 + 2^-24, a tie, to even
+  EXPECT_EQ(matrix->at(1, 5), 1.0f + 0x1p-22f); // transverse: the sum as stored
   EXPECT_EQ(matrix->at(2, 1), 1.5f);
   EXPECT_EQ(matrix->at(2, 2), -7.0f);
   EXPECT_EQ(matrix->at(2, 3), 5.0f);
@@ -138,6 +141,10 @@ TEST(CombineAndRotate, OnlyTheKeptRowsChange) {
     EXPECT_EQ(matrix->at(row, 1), before->at(row, 2) + before->at(row, 5)) << row;
     EXPECT_EQ(matrix->at(row, 2), before->at(row, 1) + before->at(row, 4)) << row;
     EXPECT_EQ(matrix->at(row, 3), before->at(row, 3) + before->at(row, 6)) << row;
+    // The horizontal sums before the rotation: radial and transverse.
+    EXPECT_EQ(matrix->at(row, 4), before->at(row, 1) + before->at(row, 4)) << row;
+    EXPECT_EQ(matrix->at(row, 5), before->at(row, 2) + before->at(row, 5)) << row;
+    EXPECT_EQ(matrix->at(row, 6), before->at(row, 6)) << row;
   }
   for (std::int32_t row = 4; row <= 10; ++row) {
     for (int column = 1; column <= 6; ++column) {
@@ -145,6 +152,30 @@ TEST(CombineAndRotate, OnlyTheKeptRowsChange) {
           << row << ',' << column;
     }
   }
+}
+
+// The radial and transverse outputs rotate the horizontal sums again, so
+// columns 4 and 5 keep them: the float sums (a float addition rounds as the
+// 64-bit sum rounded once), over exactly the combined rows.
+TEST(CombineAndRotate, ColumnsFourAndFiveKeepTheHorizontalSums) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> exponent(-40, 40);
+  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+  auto matrix = zeroMatrix();
+  constexpr std::int32_t kRows = 1000;
+  for (std::int32_t row = 1; row <= kRows + 1; ++row)
+    for (int column = 1; column <= 6; ++column)
+      matrix->at(row, column) = std::ldexp(mantissa(random), exponent(random));
+  const auto before = std::make_unique<SampleMatrix>(*matrix);
+  combineAndRotate(*matrix, kRows, azimuthCosineSine(37.5f));
+  for (std::int32_t row = 1; row <= kRows; ++row) {
+    const float h1 = before->at(row, 1) + before->at(row, 4);
+    const float h2 = before->at(row, 2) + before->at(row, 5);
+    ASSERT_EQ(bits(matrix->at(row, 4)), bits(h1)) << row;
+    ASSERT_EQ(bits(matrix->at(row, 5)), bits(h2)) << row;
+  }
+  for (int column = 1; column <= 6; ++column)
+    EXPECT_EQ(bits(matrix->at(kRows + 1, column)), bits(before->at(kRows + 1, column)));
 }
 
 TEST(CombineAndRotate, NoRowsChangeNothing) {
@@ -173,6 +204,11 @@ TEST(CombineAndRotate, RotationRoundsOnlyTheWideResult) {
   EXPECT_EQ(bits(matrix->at(1, 2)), bits(2.0f + 0x1p-12f)); // 2 + 2^-12 − 2^-24, rounded
   EXPECT_EQ(bits(matrix->at(2, 1)), bits(-2.0f - 0x1p-12f));
   EXPECT_EQ(bits(matrix->at(2, 2)), bits(exact)); // north = h1·c − h2·s
+  // The sums are kept as rounded once, before either rotation.
+  EXPECT_EQ(bits(matrix->at(1, 4)), bits(1.0f));
+  EXPECT_EQ(bits(matrix->at(1, 5)), bits(1.0f + 0x1p-12f));
+  EXPECT_EQ(bits(matrix->at(2, 4)), bits(1.0f + 0x1p-12f));
+  EXPECT_EQ(bits(matrix->at(2, 5)), bits(-1.0f));
 }
 
 } // namespace

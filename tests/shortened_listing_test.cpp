@@ -36,12 +36,14 @@ constexpr std::string_view kStopLine = "zotrema.sig: the test's stop line\n";
 // A listing of several mapped windows, read up to its first line.
 std::unique_ptr<LineReader> openListingOfWindows() {
   auto reader = std::make_unique<LineReader>();
-  reader->file = std::tmpfile();
+  std::FILE *file = std::tmpfile();
   const std::string line = std::string(79, 'x') + "\n";
   for (std::size_t size = 0; size < 4 * kMappedWindowSize; size += line.size())
-    std::fputs(line.c_str(), reader->file);
-  std::fflush(reader->file);
-  std::rewind(reader->file);
+    std::fputs(line.c_str(), file);
+  std::fflush(file);
+  std::rewind(file);
+  reader->descriptor = ::dup(::fileno(file));
+  std::fclose(file);
   if (!readFirstBlock(*reader) || !reader->mapped)
     std::_Exit(3);
   return reader;
@@ -52,14 +54,13 @@ std::unique_ptr<LineReader> openListingOfWindows() {
 void readShortenedListing(std::FILE *outputFile, std::FILE *consoleFile, int consoleError) {
   const auto reader = openListingOfWindows();
   std::array<char, 256> outputBuffer;
-  std::setvbuf(outputFile, nullptr, _IONBF, 0);
-  TextSink outputs[] = {{.file = outputFile, .buffer = outputBuffer}};
+  TextSink outputs[] = {{.descriptor = ::fileno(outputFile), .buffer = outputBuffer}};
   writeLine(outputs[0], "pending name");
   std::array<char, 256> buffer;
-  TextSink console{.file = consoleFile, .buffer = buffer, .error = consoleError};
+  TextSink console{.descriptor = ::fileno(consoleFile), .buffer = buffer, .error = consoleError};
   writeLine(console, "pending line");
   startShortenedListingGuard(*reader, outputs, console, kStopLine);
-  if (::ftruncate(::fileno(reader->file), 0) != 0)
+  if (::ftruncate(reader->descriptor, 0) != 0)
     std::_Exit(4);
   std::string_view line;
   while (nextLine(*reader, line) == LineStatus::Line) {
@@ -122,7 +123,7 @@ TEST(ShortenedListingDeathTest, PassesASignalThatIsNotTheListingsToTheEarlierHan
     ::sigaction(SIGBUS, &earlier, nullptr);
     const auto reader = openListingOfWindows();
     std::array<char, 16> buffer;
-    TextSink console{.file = stdout, .buffer = buffer};
+    TextSink console{.descriptor = STDOUT_FILENO, .buffer = buffer};
     startShortenedListingGuard(*reader, {}, console, kStopLine);
     std::raise(SIGBUS);
     std::_Exit(5);
@@ -135,7 +136,7 @@ TEST(ShortenedListingGuard, StoppedLeavesTheEarlierHandler) {
   ASSERT_EQ(::sigaction(SIGBUS, nullptr, &before), 0);
   const auto reader = openListingOfWindows();
   std::array<char, 16> buffer;
-  TextSink console{.file = stdout, .buffer = buffer};
+  TextSink console{.descriptor = STDOUT_FILENO, .buffer = buffer};
   startShortenedListingGuard(*reader, {}, console, kStopLine);
   stopShortenedListingGuard();
   struct sigaction after {};

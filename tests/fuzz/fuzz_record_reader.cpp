@@ -18,8 +18,8 @@
 #include "format/number_fields.h"
 #include "format/record_reader.h"
 #include "format/record_writer.h"
+#include "format/usual_sample_line.h"
 #include "listing/listing_reader.h"
-#include "listing/sample_line.h"
 #include "support/exact_fields.h"
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 
 #include "format/decimal_scan.h"
 #include "format/decimal_to_float.h"
+#include "format/usual_sample_line.h"
 #include "listing/listing_reader.h"
-#include "listing/sample_line.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "format/record_reader.h"
+#include "format/usual_sample_line.h"
 #include "listing/listing_reader.h"
-#include "listing/sample_line.h"
 #include "support/exact_fields.h"
 
 #include <gtest/gtest.h>

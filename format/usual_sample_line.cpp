@@ -1,4 +1,4 @@
-#include "listing/sample_line.h"
+#include "format/usual_sample_line.h"
 
 #include "format/short_decimal.h"
 
