@@ -23,7 +23,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // changes by less than a pixel, and the numbers stay small for any gain.
 constexpr double kFarestPanels = 4.0;
 constexpr const char *kStrokeColour = "#1c3f7a";
-constexpr const char *kFillColour = "#8ea3c9";
+constexpr const char *kFillColour = "#6a84b6";
 
 int panelCount(const RecordSection &section) {
   return section.options.panels.count;
@@ -588,9 +588,10 @@ bool beginRecordSection(RecordSection &section, const SectionListing &listing,
   section.place = placementFor(listing.traceCount);
   section.begun = 0;
   section.traces = 0;
-  // One amplitude scale needs every trace's peak; a reduced axis without both
-  // ends of a window needs every trace's shift.
-  section.wholeSection = options.scale != SectionScale::trace ||
+  // One amplitude scale needs every trace's peak, a reduced axis without both
+  // ends of a window every trace's shift, and the traces' height in a
+  // distance window how many it holds.
+  section.wholeSection = options.scale != SectionScale::trace || options.distance.given() ||
                          (options.reduction > 0.0 &&
                           !(std::isfinite(options.time.from) && std::isfinite(options.time.to)));
   if (!section.wholeSection)
@@ -672,6 +673,7 @@ void drawSectionComponent(RecordSection &section, char letter, std::span<const f
 
 bool finishRecordSection(RecordSection &section, std::string &failure) {
   if (section.wholeSection) {
+    section.place = placementFor(section.listing.traceCount, section.traces);
     section.time = timeAxisOf(section);
     section.reference = 0.0;
     for (int k = 0; k < section.traces; ++k) {

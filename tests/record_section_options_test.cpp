@@ -121,8 +121,8 @@ bool isInk(const Rgb &p) {
 
 // The filled lobes' colour, not the wiggle's antialiased edge over white.
 bool isFill(const Rgb &p) {
-  return std::abs(p.red - 0x8e) <= 8 && std::abs(p.green - 0xa3) <= 8 &&
-         std::abs(p.blue - 0xc9) <= 8;
+  return std::abs(p.red - 0x6a) <= 8 && std::abs(p.green - 0x84) <= 8 &&
+         std::abs(p.blue - 0xb6) <= 8;
 }
 
 // The inside of panel `panel`, the frame left out, cut to rows [top, bottom).
@@ -346,26 +346,32 @@ TEST(RecordSectionOptions, WindowsCutWhereTheySay) {
   EXPECT_NEAR(peaks[1], 270.0, 3.0);
   EXPECT_NE(timed.svg.find("Time window 20 s to 60 s."), std::string::npos);
 
-  // The distance window 150 to 350 km keeps the traces at 200 and 300 km.
+  // The distance window 150 to 350 km keeps the traces at 200 and 300 km,
+  // flat but for a pulse at 50 s.
   std::vector<TestTrace> traces;
   for (const float distance : {100.0f, 200.0f, 300.0f, 400.0f})
-    traces.push_back({distance, 0.0f, vertical(sine)});
+    traces.push_back({distance, 0.0f, vertical(pulseAt({50.0}))});
   const Picture near = draw(traces, {"--section-components", "z", "--section-distance", "150:350"});
   EXPECT_NE(near.svg.find(">200 km, 0&#176;<"), std::string::npos);
   EXPECT_NE(near.svg.find(">300 km, 0&#176;<"), std::string::npos);
   EXPECT_EQ(near.svg.find(">100 km, 0&#176;<"), std::string::npos);
   EXPECT_EQ(near.svg.find(">400 km, 0&#176;<"), std::string::npos);
   EXPECT_NE(near.svg.find("Distance window 150 km to 350 km: 2 traces of 4."), std::string::npos);
-  // Ink only around the two baselines, a quarter and three quarters down.
+  // Two baselines, drawn as for two traces, a quarter and three quarters
+  // down the axis from 150 to 350 km: the rows that ink crosses the panel in.
+  const SectionPlacement two = placementFor(4, 2);
   const Region panel = panelInside(near, 0);
-  int bands = 0;
-  bool inBand = false;
+  std::vector<double> baselines;
   for (int y = panel.top; y < panel.bottom; ++y) {
-    const bool ink = inkIn(near, {panel.left, panel.right, y, y + 1}).pixels > 0;
-    bands += ink && !inBand ? 1 : 0;
-    inBand = ink;
+    if (inkIn(near, {panel.left, panel.right, y, y + 1}).pixels <
+        (panel.right - panel.left) * 8 / 10)
+      continue;
+    if (baselines.empty() || y > baselines.back() + 2.0)
+      baselines.push_back(y);
   }
-  EXPECT_EQ(bands, 2);
+  ASSERT_EQ(baselines.size(), 2u);
+  EXPECT_NEAR(baselines[0], two.top + 0.25 * (two.bottom - two.top), 2.0);
+  EXPECT_NEAR(baselines[1], two.top + 0.75 * (two.bottom - two.top), 2.0);
 
   // A window that leaves no trace: empty panels, and the caption says so.
   const Picture none = draw(traces, {"--section-components", "z", "--section-distance", "1000:"});
