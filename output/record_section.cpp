@@ -1,6 +1,7 @@
 #include "output/record_section.h"
 
 #include "format/message_text.h"
+#include "format/write_all.h"
 #include "output/plot_parameter_files.h"
 #include "output/xml_text.h"
 
@@ -8,10 +9,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 #include <utility>
 
 namespace zk {
@@ -149,31 +151,66 @@ PathMapping mappingFor(const RecordSection &section, int k, int panel) {
   return mapping;
 }
 
-// The text of a path element, `id` its letter, number and component.
+// Path text straight into the picture's file, a point at a time.
 class PathText {
 public:
-  explicit PathText(std::span<char> room)
-      : begin_(room.data()), end_(room.data() + room.size()), out_(begin_) {}
-  void text(std::string_view part) {
-    std::memcpy(out_, part.data(), part.size());
-    out_ += part.size();
+  explicit PathText(TextSink &sink) : sink_(sink) {}
+  void text(std::string_view part) { writeTexts(sink_, {part}); }
+  // "<command>x y".
+  void point(char command, int x, int y) {
+    point_[0] = command;
+    // Two ints always fit; the bound keeps the compiler from doubting it.
+    const std::size_t xEnd = std::min(digits(x, 1), point_.size() - 12);
+    point_[xEnd] = ' ';
+    text({point_.data(), digits(y, xEnd + 1)});
   }
-  void number(int value) { out_ = std::to_chars(out_, end_, value).ptr; }
-  void character(char c) { *out_++ = c; }
-  std::string_view written() const { return {begin_, static_cast<std::size_t>(out_ - begin_)}; }
+  void start(char kind, int number, char letter) {
+    std::array<char, 16> id{};
+    id[0] = kind;
+    char *out = std::to_chars(id.data() + 1, id.data() + id.size() - 1, number).ptr;
+    *out++ = letter;
+    writeTexts(
+        sink_,
+        {R"(<path id=")", {id.data(), static_cast<std::size_t>(out - id.data())}, R"(" d=")"});
+  }
 
 private:
-  char *begin_;
-  char *end_;
-  char *out_;
+  // Writes `value` at `at`; where its digits end.
+  std::size_t digits(int value, std::size_t at) {
+    return static_cast<std::size_t>(
+        std::to_chars(point_.data() + at, point_.data() + point_.size(), value).ptr -
+        point_.data());
+  }
+
+  TextSink &sink_;
+  std::array<char, 32> point_{}; // a command, two ints of at most 11 characters, a blank
 };
 
-void startPath(PathText &path, char kind, int number, char letter) {
-  path.text(R"(<path id=")");
-  path.character(kind);
-  path.number(number);
-  path.character(letter);
-  path.text(R"(" d=")");
+// Calls point(x, y, first) for every point of the decimated columns, in path
+// units, `first` at the start of a subpath, and end(points) after each
+// subpath; a gap or a column without a finite sample ends one.
+template <typename Point, typename End>
+void walkPoints(std::span<const ColumnExtremes> columns, const PathMapping &mapping, Point point,
+                End end) {
+  int points = 0;
+  const auto add = [&](std::int32_t index, float value) {
+    point(pathUnit(mapping.offset + index * mapping.across, mapping.limit),
+          pathUnit(value * mapping.up, mapping.limit), points++ == 0);
+  };
+  for (const ColumnExtremes &column : columns) {
+    if (column.gap || column.lowIndex < 0) {
+      if (points > 0)
+        end(points);
+      points = 0;
+      continue;
+    }
+    const bool lowFirst = column.lowIndex <= column.highIndex;
+    add(lowFirst ? column.lowIndex : column.highIndex, lowFirst ? column.low : column.high);
+    if (column.lowIndex != column.highIndex)
+      add(lowFirst ? column.highIndex : column.lowIndex, lowFirst ? column.high : column.low);
+  }
+  if (points > 0)
+    end(points);
 }
 
 // The wiggle of one component and, with fill, the area between its positive
@@ -181,67 +218,39 @@ void startPath(PathText &path, char kind, int number, char letter) {
 // line that crosses it is cut there, so that nothing below it is filled.
 void writePaths(RecordSection &section, int number, char letter,
                 std::span<const ColumnExtremes> columns, const PathMapping &mapping) {
-  PathText wiggle(section.pathText);
-  PathText fill(section.fillText);
-  startPath(wiggle, 't', number, letter);
-  startPath(fill, 'f', number, letter);
-  int subpathPoints = 0;
+  PathText path(section.file);
+  path.start('t', number, letter);
+  walkPoints(
+      columns, mapping, [&](int x, int y, bool first) { path.point(first ? 'M' : 'L', x, y); },
+      [&](int points) {
+        // A lone point is drawn as a short level stroke through it.
+        if (points == 1)
+          path.text("m-20 0h40");
+      });
+  path.text("\"/>\n");
+  if (!section.options.fill)
+    return;
+  path.start('f', number, letter);
   int lastX = 0;
   int lastY = 0;
-  const auto baselinePoint = [&](int x) {
-    fill.character('L');
-    fill.number(x);
-    fill.text(" 0");
-  };
-  const auto point = [&](std::int32_t index, float value) {
-    const int x = pathUnit(mapping.offset + index * mapping.across, mapping.limit);
-    const int y = pathUnit(value * mapping.up, mapping.limit);
-    wiggle.character(subpathPoints == 0 ? 'M' : 'L');
-    wiggle.number(x);
-    wiggle.character(' ');
-    wiggle.number(y);
-    if (subpathPoints == 0) {
-      fill.character('M');
-      fill.number(x);
-      fill.text(" 0");
-    } else if ((lastY < 0 && y > 0) || (lastY > 0 && y < 0)) {
-      const double crossing = lastX + (x - lastX) * (static_cast<double>(lastY) / (lastY - y));
-      baselinePoint(static_cast<int>(std::nearbyint(crossing)));
-    }
-    fill.character('L');
-    fill.number(x);
-    fill.character(' ');
-    fill.number(std::min(y, 0));
-    ++subpathPoints;
-    lastX = x;
-    lastY = y;
-  };
-  // A lone point is drawn as a short level stroke through it.
-  const auto endSubpath = [&] {
-    if (subpathPoints == 1)
-      wiggle.text("m-20 0h40");
-    if (subpathPoints > 0) {
-      baselinePoint(lastX);
-      fill.character('Z');
-    }
-    subpathPoints = 0;
-  };
-  for (const ColumnExtremes &column : columns) {
-    if (column.gap || column.lowIndex < 0) {
-      endSubpath();
-      continue;
-    }
-    const bool lowFirst = column.lowIndex <= column.highIndex;
-    point(lowFirst ? column.lowIndex : column.highIndex, lowFirst ? column.low : column.high);
-    if (column.lowIndex != column.highIndex)
-      point(lowFirst ? column.highIndex : column.lowIndex, lowFirst ? column.high : column.low);
-  }
-  endSubpath();
-  wiggle.text("\"/>\n");
-  fill.text("\"/>\n");
-  writeTexts(section.file, {wiggle.written()});
-  if (section.options.fill)
-    writeTexts(section.file, {fill.written()});
+  walkPoints(
+      columns, mapping,
+      [&](int x, int y, bool first) {
+        if (first) {
+          path.point('M', x, 0);
+        } else if ((lastY < 0 && y > 0) || (lastY > 0 && y < 0)) {
+          const double crossing = lastX + (x - lastX) * (static_cast<double>(lastY) / (lastY - y));
+          path.point('L', static_cast<int>(std::nearbyint(crossing)), 0);
+        }
+        path.point('L', x, std::min(y, 0));
+        lastX = x;
+        lastY = y;
+      },
+      [&](int) {
+        path.point('L', lastX, 0);
+        path.text("Z");
+      });
+  path.text("\"/>\n");
 }
 
 // A component's decimated columns in the scratch file, behind the trace and
@@ -253,34 +262,35 @@ struct SpoolRecord {
 };
 
 void spoolWrite(RecordSection &section, const void *data, std::size_t size) {
-  errno = 0;
-  if (section.spoolError == 0 && std::fwrite(data, 1, size, section.spool) != size)
-    section.spoolError = errno != 0 ? errno : EIO;
+  if (section.spoolError == 0)
+    section.spoolError = writeAll(section.spool, {static_cast<const char *>(data), size});
 }
 
+// read(2) until `size` bytes are read; false at the end of the file or a failure.
 bool spoolRead(RecordSection &section, void *data, std::size_t size) {
-  errno = 0;
-  if (section.spoolError == 0 && std::fread(data, 1, size, section.spool) != size)
-    section.spoolError = errno != 0 ? errno : EIO;
+  auto *const bytes = static_cast<char *>(data);
+  std::size_t done = 0;
+  while (section.spoolError == 0 && done < size) {
+    const ssize_t got = ::read(section.spool, bytes + done, size - done);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      section.spoolError = got < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
   return section.spoolError == 0;
 }
 
 // Writes the paths that waited for the whole section, in the order they came.
 void writeSpooledPaths(RecordSection &section) {
-  errno = 0;
-  if (section.spoolError == 0 &&
-      (std::fflush(section.spool) != 0 || std::fseek(section.spool, 0, SEEK_SET) != 0))
-    section.spoolError = errno != 0 ? errno : EIO;
-  for (;;) {
+  if (section.spoolError == 0 && ::lseek(section.spool, 0, SEEK_SET) != 0)
+    section.spoolError = errno;
+  for (std::size_t left = section.spooled; left > 0; --left) {
     SpoolRecord record;
-    errno = 0;
-    const std::size_t got =
-        section.spoolError == 0 ? std::fread(&record, 1, sizeof record, section.spool) : 0;
-    if (got != sizeof record) {
-      if (got != 0 || std::ferror(section.spool))
-        section.spoolError = errno != 0 ? errno : EIO;
+    if (!spoolRead(section, &record, sizeof record))
       return;
-    }
     const std::size_t used =
         static_cast<std::size_t>(std::clamp<std::int32_t>(record.columns, 0, kSectionColumns));
     if (!spoolRead(section, section.columns.data(), used * sizeof(ColumnExtremes)))
@@ -599,13 +609,18 @@ bool beginRecordSection(RecordSection &section, const SectionListing &listing,
   writeStart(section);
   if (!section.wholeSection)
     return true;
-  errno = 0;
-  section.spool = std::tmpfile();
-  if (section.spool == nullptr) {
-    failure = systemFailure(quoted(section.path) + ": the scratch file of its scale", "create",
-                            errno != 0 ? errno : EIO);
+  // An unnamed file in the temporary directory: nothing is left behind, even
+  // when the run is killed.
+  const char *directory = std::getenv("TMPDIR");
+  if (directory == nullptr || *directory == '\0')
+    directory = "/tmp";
+  section.spool = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (section.spool < 0) {
+    failure = systemFailure(quoted(section.path) + ": its scratch file in " + quoted(directory),
+                            "create", errno);
     return false;
   }
+  section.spooled = 0;
   return true;
 }
 
@@ -669,6 +684,7 @@ void drawSectionComponent(RecordSection &section, char letter, std::span<const f
   const SpoolRecord record{k, static_cast<std::int32_t>(panel), static_cast<std::int32_t>(used)};
   spoolWrite(section, &record, sizeof record);
   spoolWrite(section, columns.data(), columns.size_bytes());
+  ++section.spooled;
 }
 
 bool finishRecordSection(RecordSection &section, std::string &failure) {
@@ -684,11 +700,11 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
     }
     writeSpooledPaths(section);
     if (section.spoolError != 0) {
-      failure = systemFailure(quoted(section.path) + ": the scratch file of its scale", "use",
-                              section.spoolError);
+      failure =
+          systemFailure(quoted(section.path) + ": its scratch file", "use", section.spoolError);
       return false;
     }
-    std::fclose(std::exchange(section.spool, nullptr));
+    ::close(std::exchange(section.spool, -1));
   }
   writeTexts(section.file, {"</defs>\n"});
   const std::span<const float> distances(section.distances.data(),
@@ -715,8 +731,8 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
 void abandonRecordSection(RecordSection &section) {
   if (section.file.descriptor >= 0)
     closeSink(section.file);
-  if (section.spool != nullptr)
-    std::fclose(std::exchange(section.spool, nullptr));
+  if (section.spool >= 0)
+    ::close(std::exchange(section.spool, -1));
 }
 
 } // namespace zk

@@ -21,7 +21,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,15 +43,6 @@ struct SectionTrace {
   float azimuth = 0.0f;  // degrees
 };
 
-// Longest path text of one component: two points of at most 14 characters per
-// column ("L-57600 -57600"), a stroke of 9 characters closing a subpath of one point, and the
-// element around them.
-inline constexpr std::size_t kSectionPathTextSize = kSectionColumns * (2 * 14 + 9) + 128;
-// Longest text of a filled component: per column two points and two baseline
-// crossings of at most 14 characters each, and per column at most one
-// subpath's opening and closing on the baseline (26).
-inline constexpr std::size_t kSectionFillTextSize = kSectionColumns * (4 * 14 + 26) + 128;
-
 inline constexpr int kMostSectionPanels = static_cast<int>(kPreparedComponentLetters.size());
 
 struct RecordSection {
@@ -65,7 +55,8 @@ struct RecordSection {
   Axis time;                 // the time axis, once it is known
   double reference = 0.0;    // the largest weighted magnitude, for one scale of the whole section
   bool wholeSection = false; // paths wait in `spool` until the end
-  std::FILE *spool = nullptr;
+  int spool = -1;            // the scratch file's descriptor
+  std::size_t spooled = 0;   // components in it
   int spoolError = 0;
   int begun = 0;  // traces begun, the latest one's number
   int traces = 0; // traces drawn (within the distance window), kMaxTraces at most
@@ -78,8 +69,6 @@ struct RecordSection {
   std::array<std::int32_t, kMaxTraces> sampleCounts; // samples within the time window
   std::array<std::array<float, kMostSectionPanels>, kMaxTraces> magnitudes;
   std::array<ColumnExtremes, kSectionColumns> columns;
-  std::array<char, kSectionPathTextSize> pathText;
-  std::array<char, kSectionFillTextSize> fillText;
   std::array<int, kMaxTraces> order; // traces by distance, at the end
   std::array<double, kMaxTraces> rows;
   std::array<RowBlock, kMaxTraces> blocks;
