@@ -7,12 +7,12 @@
 #include "support/converter_run.h"
 #include "support/listing_text.h"
 #include "support/png_pixels.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,8 +93,8 @@ struct Picture {
 
 // The converter's picture of `traces` with `options`, parsed and rendered.
 Picture draw(const std::vector<TestTrace> &traces, std::vector<std::string> options) {
-  const ScratchDirectory scratch("zk-section-options-", std::chrono::seconds(60));
-  scratch.write("zotrema.sig", listingOf(traces));
+  const Scratch scratch;
+  scratch.writeListing(listingOf(traces));
   options.insert(options.begin(), {"--section", "s.svg"});
   options.push_back("0");
   const RunResult run = scratch.run(options);
