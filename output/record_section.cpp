@@ -151,39 +151,56 @@ PathMapping mappingFor(const RecordSection &section, int k, int panel) {
   return mapping;
 }
 
-// Path text straight into the picture's file, a point at a time.
+// Path text for the picture's file, collected a kilobyte at a time: a path
+// has up to 720 points, and a call to the file's writer for each would cost
+// more than the digits.
 class PathText {
 public:
   explicit PathText(TextSink &sink) : sink_(sink) {}
-  void text(std::string_view part) { writeTexts(sink_, {part}); }
+  // Writes out what is collected; the path is complete only after it.
+  void flush() {
+    writeTexts(sink_, {{batch_.data(), used_}});
+    used_ = 0;
+  }
+  void text(std::string_view part) {
+    if (part.size() > batch_.size() - used_)
+      flush();
+    if (part.size() > batch_.size())
+      return writeTexts(sink_, {part});
+    std::memcpy(batch_.data() + used_, part.data(), part.size());
+    used_ += part.size();
+  }
   // "<command>x y".
   void point(char command, int x, int y) {
-    point_[0] = command;
-    // Two ints always fit; the bound keeps the compiler from doubting it.
-    const std::size_t xEnd = std::min(digits(x, 1), point_.size() - 12);
-    point_[xEnd] = ' ';
-    text({point_.data(), digits(y, xEnd + 1)});
+    if (batch_.size() - used_ < kLongestPoint)
+      flush();
+    char *const end = batch_.data() + batch_.size();
+    char *out = batch_.data() + used_;
+    *out++ = command;
+    out = std::to_chars(out, end, x).ptr;
+    // The room checked above holds both numbers; the bound keeps the compiler from doubting it.
+    out = std::min(out, end - kLongestPoint / 2);
+    *out++ = ' ';
+    out = std::to_chars(out, end, y).ptr;
+    used_ = static_cast<std::size_t>(out - batch_.data());
   }
   void start(char kind, int number, char letter) {
     std::array<char, 16> id{};
     id[0] = kind;
     char *out = std::to_chars(id.data() + 1, id.data() + id.size() - 1, number).ptr;
     *out++ = letter;
-    writeTexts(
-        sink_,
-        {R"(<path id=")", {id.data(), static_cast<std::size_t>(out - id.data())}, R"(" d=")"});
+    text(R"(<path id=")");
+    text({id.data(), static_cast<std::size_t>(out - id.data())});
+    text(R"(" d=")");
   }
 
 private:
-  // Writes `value` at `at`; where its digits end.
-  std::size_t digits(int value, std::size_t at) {
-    return static_cast<std::size_t>(
-        std::to_chars(point_.data() + at, point_.data() + point_.size(), value).ptr -
-        point_.data());
-  }
+  // A command, a blank and two ints of at most 11 characters.
+  static constexpr std::ptrdiff_t kLongestPoint = 24;
 
   TextSink &sink_;
-  std::array<char, 32> point_{}; // a command, two ints of at most 11 characters, a blank
+  std::array<char, 1024> batch_{};
+  std::size_t used_ = 0;
 };
 
 // Calls point(x, y, first) for every point of the decimated columns, in path
@@ -228,6 +245,7 @@ void writePaths(RecordSection &section, int number, char letter,
           path.text("m-20 0h40");
       });
   path.text("\"/>\n");
+  path.flush();
   if (!section.options.fill)
     return;
   path.start('f', number, letter);
@@ -251,6 +269,7 @@ void writePaths(RecordSection &section, int number, char letter,
         path.text("Z");
       });
   path.text("\"/>\n");
+  path.flush();
 }
 
 // A component's decimated columns in the scratch file, behind the trace and
@@ -642,20 +661,21 @@ void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
   section.sampleCounts[k] = kept;
   if (!options.time.given())
     return;
-  // The samples whose time lies in the window: one run, as the times are monotonic.
+  // The samples whose time lies in the window: one run, as the times are
+  // monotonic, found from both ends.
   const double shift = reductionShift(options, trace.distance);
-  std::int32_t first = -1;
-  std::int32_t last = -1;
-  for (std::int32_t i = 0; i < kept; ++i) {
+  const auto inside = [&](std::int32_t i) {
     const double t = sampleTime(section.listing, i, shift);
-    if (t >= options.time.from && t <= options.time.to) {
-      if (first < 0)
-        first = i;
-      last = i;
-    }
-  }
-  section.firstSamples[k] = first < 0 ? 0 : first;
-  section.sampleCounts[k] = first < 0 ? 0 : last - first + 1;
+    return t >= options.time.from && t <= options.time.to;
+  };
+  std::int32_t first = 0;
+  while (first < kept && !inside(first))
+    ++first;
+  std::int32_t last = kept - 1;
+  while (last > first && !inside(last))
+    --last;
+  section.firstSamples[k] = first < kept ? first : 0;
+  section.sampleCounts[k] = first < kept ? last - first + 1 : 0;
 }
 
 bool sectionDraws(const RecordSection &section, char letter) {
