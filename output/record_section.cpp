@@ -23,7 +23,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Path coordinates beyond this many panel heights from the baseline are cut
 // to it: the panel's clip hides them anyway, the slope of what stays visible
 // changes by less than a pixel, and the numbers stay small for any gain.
-constexpr double kFarestPanels = 4.0;
+constexpr double kFarthestPanels = 4.0;
 constexpr const char *kStrokeColour = "#1c3f7a";
 constexpr const char *kFillColour = "#6a84b6";
 
@@ -31,7 +31,7 @@ int panelCount(const RecordSection &section) {
   return section.options.panels.count;
 }
 
-// The picture keeps today's width with fewer panels, so that the caption fits.
+// At least three panels wide, so that the caption fits beside fewer panels.
 double pictureWidth(const RecordSection &section) {
   return sectionWidth(std::max(panelCount(section), 3));
 }
@@ -124,7 +124,7 @@ PathMapping mappingFor(const RecordSection &section, int k, int panel) {
   const SectionListing &listing = section.listing;
   const SectionOptions &options = section.options;
   PathMapping mapping;
-  mapping.limit = kFarestPanels * kPathUnits * section.place.panelHeight;
+  mapping.limit = kFarthestPanels * kPathUnits * section.place.panelHeight;
   const std::int32_t count = section.sampleCounts[k];
   const Axis &axis = section.time;
   if (timed(options) && axis.spans()) {
