@@ -213,6 +213,10 @@ TEST(RecordSectionOptions, ReductionLinesUpPulsesThatArriveAtTheVelocity) {
       // In the window -10 to 30 s, a quarter of the way.
       {{"--section-components=z", "--section-reduce=5", "--section-time=-10:30"},
        {90.0, 90.0, 90.0, 90.0}},
+      // From -10 s to the latest reduced sample, 80 s (the trace at 100 km):
+      // a ninth of the way.
+      {{"--section-components=z", "--section-reduce=5", "--section-time=-10:"},
+       {40.0, 40.0, 40.0, 40.0}},
   };
   for (const Case &c : cases) {
     const std::vector<double> columns = pulseColumns(draw(traces, c.options));
