@@ -27,6 +27,20 @@ constexpr std::array kOptions{
                 "which components --sac writes, from e n z r t (default enz)"},
     OptionEntry{"--section", "", "FILE", &CommandOptions::sectionFile, nullptr,
                 "also draw a record section of the run as an SVG picture in FILE"},
+    OptionEntry{"--section-components", "", "LETTERS", &CommandOptions::sectionComponents, nullptr,
+                "the section's panels, left to right, from e n z r t (default enz)"},
+    OptionEntry{"--section-reduce", "", "V", &CommandOptions::sectionReduce, nullptr,
+                "the section's time reduced by |x|/V, V in km/s"},
+    OptionEntry{"--section-scale", "", "MODE", &CommandOptions::sectionScale, nullptr,
+                "trace (default), section, or distance:K (times |x|^K, one scale)"},
+    OptionEntry{"--section-gain", "", "G", &CommandOptions::sectionGain, nullptr,
+                "the section's amplitudes times G (default 1), cut at the panels"},
+    OptionEntry{"--section-time", "", "T0:T1", &CommandOptions::sectionTime, nullptr,
+                "the section's time window in s, either end left out"},
+    OptionEntry{"--section-distance", "", "X0:X1", &CommandOptions::sectionDistance, nullptr,
+                "the section's distance window in km, either end left out"},
+    OptionEntry{"--section-fill", "", "", nullptr, &CommandOptions::sectionFill,
+                "fill the section's positive lobes (variable area)"},
     OptionEntry{"--help", "-h", "", nullptr, &CommandOptions::help, "print this help and exit"},
     OptionEntry{"--version", "", "", nullptr, &CommandOptions::version,
                 "print the program name and version and exit"},
@@ -46,8 +60,14 @@ bool isOption(std::string_view argument) {
   return argument.starts_with("--") || argument == "-h";
 }
 
+// A label too long for the help column has its help on the next line.
 void writeUsageLine(TextSink &console, std::string_view label, std::string_view help) {
-  const std::string padding(kHelpColumn - std::min(label.size(), kHelpColumn - 2), ' ');
+  if (label.size() > kHelpColumn - 2) {
+    writeLine(console, {"  ", label});
+    writeLine(console, {std::string(kHelpColumn + 2, ' '), help});
+    return;
+  }
+  const std::string padding(kHelpColumn - label.size(), ' ');
   writeLine(console, {"  ", label, padding, help});
 }
 

@@ -17,6 +17,14 @@ struct CommandOptions {
   const char *sacDirectory = nullptr;  // --sac DIR: also write SAC files into DIR
   const char *sacComponents = nullptr; // --sac-components LETTERS: which components --sac writes
   const char *sectionFile = nullptr;   // --section FILE: also draw a record section into FILE
+  // The record section's own options, each only with --section.
+  const char *sectionComponents = nullptr; // --section-components LETTERS
+  const char *sectionReduce = nullptr;     // --section-reduce V
+  const char *sectionScale = nullptr;      // --section-scale MODE
+  const char *sectionGain = nullptr;       // --section-gain G
+  const char *sectionTime = nullptr;       // --section-time T0:T1
+  const char *sectionDistance = nullptr;   // --section-distance X0:X1
+  bool sectionFill = false;                // --section-fill
 };
 
 struct CommandLine {

@@ -2,7 +2,131 @@
 
 #include "format/message_text.h"
 
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+
 namespace zk {
+namespace {
+
+// The whole text as a finite number.
+bool readFinite(std::string_view text, double &value) {
+  const char *const end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+bool refuseValue(std::string_view option, std::string_view text, std::string_view reason,
+                 std::string &failure) {
+  failure = "option " + std::string(option) + " " + quoted(text) + ": " + std::string(reason);
+  return false;
+}
+
+bool readPositive(std::string_view option, std::string_view text, std::string_view what,
+                  double &value, std::string &failure) {
+  if (readFinite(text, value) && value > 0.0)
+    return true;
+  return refuseValue(option, text, "give " + std::string(what) + ", a positive finite number",
+                     failure);
+}
+
+// "FROM:TO", either end left out, the ends increasing.
+bool readWindow(std::string_view option, std::string_view text, std::string_view unit,
+                SectionWindow &window, std::string &failure) {
+  const std::size_t colon = text.find(':');
+  const auto refuse = [&](std::string_view reason) {
+    return refuseValue(option, text,
+                       std::string(reason) + "; give FROM:TO in " + std::string(unit) +
+                           ", either end left out, FROM below TO",
+                       failure);
+  };
+  if (colon == std::string_view::npos)
+    return refuse("no colon");
+  const std::string_view from = text.substr(0, colon);
+  const std::string_view to = text.substr(colon + 1);
+  if (from.empty() && to.empty())
+    return refuse("no end");
+  window = SectionWindow{};
+  if ((!from.empty() && !readFinite(from, window.from)) ||
+      (!to.empty() && !readFinite(to, window.to)))
+    return refuse("an end that is not a finite number");
+  if (!(window.from < window.to))
+    return refuse("the ends do not increase");
+  return true;
+}
+
+bool readScale(std::string_view option, std::string_view text, SectionOptions &section,
+               std::string &failure) {
+  constexpr std::string_view kDistance = "distance:";
+  if (text == "trace") {
+    section.scale = SectionScale::trace;
+    return true;
+  }
+  if (text == "section") {
+    section.scale = SectionScale::section;
+    return true;
+  }
+  if (text.starts_with(kDistance) && readFinite(text.substr(kDistance.size()), section.exponent)) {
+    section.scale = SectionScale::distance;
+    return true;
+  }
+  return refuseValue(option, text,
+                     "give trace, section or distance:K with K a finite number (|x|^K)", failure);
+}
+
+// The record section's options; false with a one-line `failure` for a bad
+// value, or for any of them without --section, naming both.
+bool readSectionOptions(const CommandOptions &options, SectionOptions &section,
+                        std::string &failure) {
+  section = SectionOptions{};
+  struct Given {
+    std::string_view name;
+    bool given;
+  };
+  const Given given[] = {
+      {"--section-components", options.sectionComponents != nullptr},
+      {"--section-reduce", options.sectionReduce != nullptr},
+      {"--section-scale", options.sectionScale != nullptr},
+      {"--section-gain", options.sectionGain != nullptr},
+      {"--section-time", options.sectionTime != nullptr},
+      {"--section-distance", options.sectionDistance != nullptr},
+      {"--section-fill", options.sectionFill},
+  };
+  for (const Given &option : given) {
+    if (!option.given)
+      continue;
+    if (options.sectionFile == nullptr) {
+      failure = "option " + std::string(option.name) +
+                " needs --section FILE, the record section it changes";
+      return false;
+    }
+    section.given = true;
+  }
+  if (options.sectionComponents != nullptr &&
+      !readComponentList("--section-components", options.sectionComponents, section.panels,
+                         failure))
+    return false;
+  if (options.sectionReduce != nullptr &&
+      !readPositive("--section-reduce", options.sectionReduce, "the reduction velocity in km/s",
+                    section.reduction, failure))
+    return false;
+  if (options.sectionScale != nullptr &&
+      !readScale("--section-scale", options.sectionScale, section, failure))
+    return false;
+  if (options.sectionGain != nullptr &&
+      !readPositive("--section-gain", options.sectionGain, "the gain", section.gain, failure))
+    return false;
+  if (options.sectionTime != nullptr &&
+      !readWindow("--section-time", options.sectionTime, "s", section.time, failure))
+    return false;
+  if (options.sectionDistance != nullptr &&
+      !readWindow("--section-distance", options.sectionDistance, "km", section.distance, failure))
+    return false;
+  section.fill = options.sectionFill;
+  return true;
+}
+
+} // namespace
 
 bool readComponentList(std::string_view option, std::string_view text, ComponentList &list,
                        std::string &failure) {
@@ -30,6 +154,8 @@ bool readOutputRequest(const CommandOptions &options, OutputRequest &request,
   request = OutputRequest{};
   request.sacDirectory = options.sacDirectory;
   request.sectionFile = options.sectionFile;
+  if (!readSectionOptions(options, request.section, failure))
+    return false;
   if (options.sacComponents == nullptr)
     return true;
   if (options.sacDirectory == nullptr) {

@@ -197,6 +197,27 @@ for ((run = 1; run <= kRepetitions; ++run)); do
   convert_with_section_in "$big"
   record section
 done
+
+# --- The record section's options on the 125 MB listing ----------------------
+# Every option of the picture at once, with windows that keep every sample and
+# trace, and the same with the SAC export of all five components: each into
+# fresh talvek/ (and sac/), against the run without options.
+readonly kSectionOptions=(--section section.svg --section-components zrt --section-reduce 6
+  --section-scale distance:1 --section-fill --section-time=-1e9:1e9 --section-distance=-1e9:1e9)
+section_options_wall=() section_options_user=() section_options_system=() section_options_rss=()
+section_sac_wall=() section_sac_user=() section_sac_system=() section_sac_rss=()
+for ((run = 1; run <= kRepetitions; ++run)); do
+  echo "converting ${kBigTraces} x ${kBigSamples} with every section option: run $run of $kRepetitions" >&2
+  rm -rf -- "$big/talvek" "$big/sac" "$big/section.svg" "$big"/kalemot?.par
+  mkdir "$big/talvek"
+  rewrite_in "$big" "${kSectionOptions[@]}"
+  record section_options
+  rm -rf -- "$big/talvek" "$big/sac" "$big/section.svg" "$big"/kalemot?.par
+  mkdir "$big/talvek"
+  rewrite_in "$big" "${kSectionOptions[@]}" --sac sac --sac-components enzrt
+  record section_sac
+done
+# --- (end of the record section's options) ----------------------------------
 section_bytes=$(stat -c %s "$big/section.svg")
 sac_files=("$big"/sac/*.sac)
 sac_bytes=$(du -cb "$big/sac" | tail -n 1)
@@ -259,6 +280,13 @@ echo "with --sac: ${#sac_files[@]} SAC files, $(as_mb "$sac_bytes") MB; wall tim
   "$(as_hundredths "$(ratio_of "$(median "${sac_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without"
 echo "with --section: a picture of $(as_mb "$section_bytes") MB; wall time" \
   "$(as_hundredths "$(ratio_of "$(median "${section_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without"
+# The record section's options (measured in their own block above).
+converter_row "every --section-... option, fresh" section_options "$floor"
+converter_row "  and --sac --sac-components enzrt" section_sac "$floor"
+echo "with every --section-... option: wall time" \
+  "$(as_hundredths "$(ratio_of "$(median "${section_options_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without;" \
+  "with --sac --sac-components enzrt too:" \
+  "$(as_hundredths "$(ratio_of "$(median "${section_sac_wall[@]}")" "$(median "${fresh_wall[@]}")")") x"
 
 # --- Every SAC component: east, north, vertical, radial, transverse ---------
 # The 125 MB listing once more, converted fresh with every SAC component
@@ -282,6 +310,6 @@ components_files=("$big"/sac/*.sac)
 rm -rf -- "$big"
 echo
 converter_row "converter, fresh talvek/" plain "$floor"
-converter_row "converter --sac-components enzrt" components "$floor"
+converter_row "converter --sac, every component" components "$floor"
 echo "with ${kEveryComponentOptions[*]}: ${#components_files[@]} SAC files; wall time" \
   "$(as_hundredths "$(ratio_of "$(median "${components_wall[@]}")" "$(median "${plain_wall[@]}")")") x the run without"

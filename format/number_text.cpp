@@ -24,6 +24,10 @@ NumberText shortestText(float value) {
   return textOf(value);
 }
 
+NumberText shortestText(double value) {
+  return textOf(value);
+}
+
 NumberText generalText(double value, int precision) {
   return textOf(value, std::chars_format::general, precision);
 }

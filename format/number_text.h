@@ -22,6 +22,7 @@ NumberText integerText(std::int64_t value);
 
 // The shortest text that reads back as `value` (a value read from a listing).
 NumberText shortestText(float value);
+NumberText shortestText(double value);
 
 // `value` with at most `precision` significant digits, in fixed or scientific
 // form, whichever is shorter (printf's %g without trailing zeros).

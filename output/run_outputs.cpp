@@ -22,7 +22,8 @@ int writtenComponentIndex(char letter) {
 ComponentList preparedComponents(const OutputRequest &request) {
   ComponentList components = kWrittenComponents;
   for (const char letter : kPreparedComponentLetters) {
-    const bool asked = request.sacDirectory != nullptr && request.sacComponents.holds(letter);
+    const bool asked = (request.sacDirectory != nullptr && request.sacComponents.holds(letter)) ||
+                       (request.sectionFile != nullptr && request.section.panels.holds(letter));
     if (asked && !components.holds(letter))
       components.letters[components.count++] = letter;
   }
@@ -63,11 +64,12 @@ bool beginRunOutputs(RunOutputs &outputs, const OutputListing &listing, std::str
   outputs.listing = listing;
   if (!writeParameterLine(outputs.plotFiles, listing.traceCount, listing.samplesPerTrace, failure))
     return false;
-  if (outputs.section)
-    beginRecordSection(*outputs.section,
-                       {listing.title, listing.traceCount, listing.keptSamples, listing.startTime,
-                        listing.samplingInterval, listing.baselineCount, listing.sampleLimit});
-  return true;
+  return !outputs.section ||
+         beginRecordSection(*outputs.section,
+                            {listing.title, listing.traceCount, listing.keptSamples,
+                             listing.startTime, listing.samplingInterval, listing.baselineCount,
+                             listing.sampleLimit},
+                            outputs.request.section, failure);
 }
 
 void beginTraceOutputs(RunOutputs &outputs, std::int32_t traceNumber, float distance,
@@ -91,8 +93,8 @@ bool writeComponentOutputs(RunOutputs &outputs, char letter, std::span<const flo
       !writeTraceFile(outputs.traceLayouts, name, listing.keptSamples, listing.samplingInterval,
                       samples, outputs.protectedFiles, console, outputs.fileBuffer, failure))
     return false;
-  if (outputs.section && written >= 0)
-    drawSectionComponent(*outputs.section, written, samples);
+  if (outputs.section)
+    drawSectionComponent(*outputs.section, letter, samples);
   if (outputs.sac.descriptor >= 0 && outputs.request.sacComponents.holds(letter)) {
     const SacTrace trace{outputs.traceNumber, letter,           listing.samplingInterval,
                          listing.startTime,   outputs.distance, outputs.azimuth,

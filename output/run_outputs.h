@@ -10,6 +10,7 @@
 #include "output/protected_files.h"
 #include "output/record_section.h"
 #include "output/sac_file.h"
+#include "output/section_options.h"
 #include "output/trace_file.h"
 #include "output/written_names.h"
 #include "processing/component_list.h"
@@ -28,6 +29,7 @@ struct OutputRequest {
   const char *sacDirectory = nullptr; // also SAC files, into this directory
   ComponentList sacComponents = kWrittenComponents;
   const char *sectionFile = nullptr; // also a record section, into this file
+  SectionOptions section;            // what the record section shows
 };
 
 // What the outputs tell of the listing and the run.

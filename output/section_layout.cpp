@@ -97,10 +97,14 @@ Axis timeAxis(float start, float interval, std::int32_t samples) {
 }
 
 SectionPlacement placementFor(std::int32_t traces) {
+  return placementFor(traces, traces);
+}
+
+SectionPlacement placementFor(std::int32_t panelTraces, std::int32_t traces) {
   SectionPlacement place;
   // 24 pixels a trace, but at least room for a readable frame and at most a
   // screen's height: beyond 60 traces they overlap and are spread apart below.
-  place.panelHeight = std::clamp(24.0 * traces, 240.0, 1440.0);
+  place.panelHeight = std::clamp(24.0 * panelTraces, 240.0, 1440.0);
   // Three quarters of the room a trace has, at least 2 pixels to show a wiggle
   // and at most 60 for a few traces.
   place.amplitude = std::clamp(0.75 * place.panelHeight / (std::max(traces, 0) + 1.0), 2.0, 60.0);

@@ -81,6 +81,10 @@ struct SectionPlacement {
 
 SectionPlacement placementFor(std::int32_t traces);
 
+// The panel of `panelTraces` traces with only `drawnTraces` of them drawn in
+// it: their amplitude and separation as for that many.
+SectionPlacement placementFor(std::int32_t panelTraces, std::int32_t drawnTraces);
+
 // The picture's height with `captionLines` lines of caption under the panels.
 double sectionHeight(const SectionPlacement &place, int captionLines);
 

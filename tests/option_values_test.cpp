@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace zk {
@@ -44,6 +45,44 @@ TEST(OptionValues, ComponentListsTakeEachKnownLetterOnce) {
       EXPECT_EQ(list.text(), c.letters);
     }
   }
+}
+
+// The record section's values as read; their refusals run end to end in the
+// bad-input table.
+TEST(OptionValues, SectionOptionsReadTheirValues) {
+  CommandOptions options;
+  options.sectionFile = "s.svg";
+  options.sectionComponents = "zrt";
+  options.sectionReduce = "6.5";
+  options.sectionScale = "distance:-0.5";
+  options.sectionGain = "2e1";
+  options.sectionTime = "-5:";
+  options.sectionDistance = ":600";
+  options.sectionFill = true;
+  OutputRequest request;
+  std::string failure;
+  ASSERT_TRUE(readOutputRequest(options, request, failure)) << failure;
+  const SectionOptions &section = request.section;
+  EXPECT_TRUE(section.given);
+  EXPECT_EQ(section.panels.text(), "zrt");
+  EXPECT_EQ(section.reduction, 6.5);
+  EXPECT_EQ(section.scale, SectionScale::distance);
+  EXPECT_EQ(section.exponent, -0.5);
+  EXPECT_EQ(section.gain, 20.0);
+  EXPECT_EQ(section.time.from, -5.0);
+  EXPECT_TRUE(std::isinf(section.time.to));
+  EXPECT_TRUE(std::isinf(section.distance.from) && section.distance.from < 0);
+  EXPECT_EQ(section.distance.to, 600.0);
+  EXPECT_TRUE(section.fill);
+
+  // Without any of them, today's picture.
+  CommandOptions plain;
+  plain.sectionFile = "s.svg";
+  ASSERT_TRUE(readOutputRequest(plain, request, failure)) << failure;
+  EXPECT_FALSE(request.section.given);
+  EXPECT_FALSE(request.section.time.given());
+  EXPECT_EQ(request.section.panels.text(), "enz");
+  EXPECT_EQ(request.section.scale, SectionScale::trace);
 }
 
 TEST(OptionValues, EveryLetterNamesItsColumn) {

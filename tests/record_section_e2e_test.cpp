@@ -136,16 +136,23 @@ void PrintTo(const SectionCase &c, std::ostream *os) {
 
 class SectionPicture : public ::testing::TestWithParam<SectionCase> {};
 
-TEST_P(SectionPicture, ParsesRendersAndLeavesEveryOtherByte) {
-  const SectionCase &c = GetParam();
+// The picture of case `c` drawn with `options`: the console and every other
+// file as without --section; the picture's text for further checks, after
+// xmllint and rsvg-convert took it.
+bool toolsFound() {
+  return commandFound("xmllint") && commandFound("rsvg-convert");
+}
+
+std::string checkedPicture(const SectionCase &c, const std::vector<std::string> &options) {
   Scratch plain;
   plain.writeListing(c.listing);
   const RunResult expected = plain.run(c.parameters);
-  ASSERT_EQ(expected.exitStatus, 0) << expected.console;
+  EXPECT_EQ(expected.exitStatus, 0) << expected.console;
 
   Scratch drawn;
   drawn.writeListing(c.listing);
   std::vector<std::string> parameters = c.parameters;
+  parameters.insert(parameters.begin(), options.begin(), options.end());
   parameters.insert(parameters.begin(), "--section=section.svg");
   const RunResult run = drawn.run(parameters);
   EXPECT_EQ(run.exitStatus, 0);
@@ -156,22 +163,46 @@ TEST_P(SectionPicture, ParsesRendersAndLeavesEveryOtherByte) {
   files.erase("section.svg");
   EXPECT_EQ(files, plain.producedFiles());
 
-  // One path per component of each trace, placed once.
-  EXPECT_EQ(occurrences(svg, "<path id=\"t"), 3u * c.traces);
-  EXPECT_EQ(occurrences(svg, "<use "), 3u * c.traces);
-  EXPECT_NE(svg.find("font-weight=\"bold\">" + c.heading + "</text>"), std::string::npos);
-
   const std::string picture = (drawn.work() / "section.svg").string();
   const std::string log = (drawn.work() / "tool.log").string();
-  if (!commandFound("xmllint"))
-    GTEST_SKIP() << "xmllint not found (Debian package libxml2-utils)";
   EXPECT_EQ(shell("xmllint --noout '" + picture + "'", log), 0) << readWholeFile(log);
-  if (!commandFound("rsvg-convert"))
-    GTEST_SKIP() << "rsvg-convert not found (Debian package librsvg2-bin)";
   const std::string png = (drawn.work() / "section.png").string();
   EXPECT_EQ(shell("rsvg-convert -o '" + png + "' '" + picture + "'", log), 0) << readWholeFile(log);
   EXPECT_EQ(readWholeFile(log), "");
   EXPECT_EQ(readWholeFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  return svg;
+}
+
+TEST_P(SectionPicture, ParsesRendersAndLeavesEveryOtherByte) {
+  const SectionCase &c = GetParam();
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found (Debian packages libxml2-utils, "
+                    "librsvg2-bin)";
+  const std::string svg = checkedPicture(c, {});
+  // One path per component of each trace, placed once.
+  EXPECT_EQ(occurrences(svg, "<path id=\"t"), 3u * c.traces);
+  EXPECT_EQ(occurrences(svg, "<use "), 3u * c.traces);
+  EXPECT_NE(svg.find("font-weight=\"bold\">" + c.heading + "</text>"), std::string::npos);
+}
+
+// Every option of the picture at once on the same awkward listings, the
+// reduction and the distance scaling through the infinite distances too.
+TEST_P(SectionPicture, EveryOptionAtOnceStillParsesAndRenders) {
+  const SectionCase &c = GetParam();
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found (Debian packages libxml2-utils, "
+                    "librsvg2-bin)";
+  const std::string svg = checkedPicture(c, {"--section-components=nzrte", "--section-reduce=6",
+                                             "--section-scale=distance:0.5", "--section-gain=2",
+                                             "--section-time=-1e9:1e9",
+                                             "--section-distance=-1e30:1e30", "--section-fill"});
+  // Each trace drawn has a wiggle and a fill in every panel, placed once each.
+  const std::size_t wiggles = occurrences(svg, "<path id=\"t");
+  EXPECT_EQ(wiggles % 5, 0u);
+  EXPECT_LE(wiggles, 5u * c.traces);
+  EXPECT_EQ(occurrences(svg, "<path id=\"f"), wiggles);
+  EXPECT_EQ(occurrences(svg, "<use "), 2 * wiggles);
+  EXPECT_NE(svg.find("Panels N, Z, R, T and E"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordSection, SectionPicture, ::testing::ValuesIn(sectionCases()),

@@ -33,11 +33,13 @@ std::string onePicture(const std::vector<float> &samples, float startTime = 0.0f
   const auto section = std::make_unique<RecordSection>();
   std::string failure;
   EXPECT_TRUE(openRecordSection(*section, path.c_str(), ProtectedFiles{}, failure)) << failure;
-  beginRecordSection(
-      *section, {"title", 1, static_cast<std::int32_t>(samples.size()), startTime, interval, 0, 0});
+  EXPECT_TRUE(beginRecordSection(
+      *section, {"title", 1, static_cast<std::int32_t>(samples.size()), startTime, interval, 0, 0},
+      SectionOptions{}, failure))
+      << failure;
   addSectionTrace(*section, {12.3f, 45.0f});
-  for (int c = 0; c < 3; ++c)
-    drawSectionComponent(*section, c, samples);
+  for (const char letter : {'e', 'n', 'z'})
+    drawSectionComponent(*section, letter, samples);
   EXPECT_TRUE(finishRecordSection(*section, failure)) << failure;
   return readWholeFile(path);
 }

@@ -1,6 +1,8 @@
 // Fuzz target of a whole conversion run. The input is
 //   one flags byte: bits 0-1 the number of runstring parameters (0-3),
-//                   bit 2 set: no talvek/ directory, bit 3 set: no listing;
+//                   bit 2 set: no talvek/ directory, bit 3 set: no listing,
+//                   bit 6 set: four parameters more (room for the record
+//                   section's options together);
 //   that many runstring parameters, each ended by a NUL byte;
 //   the rest: the listing zotrema.sig.
 // A flags byte of '0', '1', '2' or '3' keeps a seed readable as text.
@@ -45,6 +47,7 @@ namespace fs = std::filesystem;
 constexpr std::uint8_t kParameterCountMask = 0x03;
 constexpr std::uint8_t kNoTraceDirectory = 0x04;
 constexpr std::uint8_t kNoListing = 0x08;
+constexpr std::uint8_t kMoreParameters = 0x40;
 
 constexpr std::string_view kClosingAdvice = "kalemotz.par to kalemot.par, then type kalemot";
 // --help and --version end a run at once, with status 0 and no file written.
@@ -276,7 +279,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::uint8_t flags = data[0];
   std::string_view rest(reinterpret_cast<const char *>(data) + 1, size - 1);
   std::vector<std::string> parameters;
-  for (int i = 0; i < (flags & kParameterCountMask); ++i) {
+  const int parameterCount =
+      (flags & kParameterCountMask) + ((flags & kMoreParameters) != 0 ? 4 : 0);
+  for (int i = 0; i < parameterCount; ++i) {
     const std::size_t end = rest.find('\0');
     if (end == std::string_view::npos)
       return 0;
