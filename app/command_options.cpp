@@ -23,6 +23,8 @@ struct OptionEntry {
 constexpr std::array kOptions{
     OptionEntry{"--sac", "", "DIR", &CommandOptions::sacDirectory, nullptr,
                 "also write every component as a SAC file in DIR"},
+    OptionEntry{"--sac-components", "", "LETTERS", &CommandOptions::sacComponents, nullptr,
+                "which components --sac writes, from e n z r t (default enz)"},
     OptionEntry{"--section", "", "FILE", &CommandOptions::sectionFile, nullptr,
                 "also draw a record section of the run as an SVG picture in FILE"},
     OptionEntry{"--help", "-h", "", nullptr, &CommandOptions::help, "print this help and exit"},

@@ -14,8 +14,9 @@ namespace zk {
 struct CommandOptions {
   bool help = false;
   bool version = false;
-  const char *sacDirectory = nullptr; // --sac DIR: also write SAC files into DIR
-  const char *sectionFile = nullptr;  // --section FILE: also draw a record section into FILE
+  const char *sacDirectory = nullptr;  // --sac DIR: also write SAC files into DIR
+  const char *sacComponents = nullptr; // --sac-components LETTERS: which components --sac writes
+  const char *sectionFile = nullptr;   // --section FILE: also draw a record section into FILE
 };
 
 struct CommandLine {

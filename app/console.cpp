@@ -1,10 +1,10 @@
 #include "app/console.h"
 
 #include "format/message_text.h"
+#include "format/write_all.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -15,7 +15,7 @@ namespace {
 // One write, so that the line arrives whole.
 void writeError(std::string line) {
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  writeAll(STDERR_FILENO, line);
 }
 
 } // namespace
@@ -33,7 +33,6 @@ bool prepareConsole(ConsoleSetup &setup) {
       setup.error = EBADF;
   }
   std::signal(SIGPIPE, SIG_IGN);
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
   setup.lineByLine = setup.error == 0 && isatty(STDOUT_FILENO) == 1;
   return true;
 }

@@ -15,8 +15,7 @@ struct ConsoleSetup {
 // Call first, before anything is opened or written. Opens each closed
 // descriptor 0, 1, 2 onto /dev/null, so that no file the run opens can take
 // the place of the console; makes a write to a pipe without a reader fail
-// with EPIPE rather than end the process; leaves standard output unbuffered
-// (the run's console sink keeps its own buffer). False, with a line on
+// with EPIPE rather than end the process. False, with a line on
 // standard error, when /dev/null cannot be opened: the run must not start then.
 bool prepareConsole(ConsoleSetup &setup);
 

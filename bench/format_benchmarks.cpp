@@ -133,7 +133,7 @@ void BM_WriteDataLine(benchmark::State &state) {
   // The converter collects each finished line in its file buffer; so does
   // this, starting the buffer afresh for every line (nothing is flushed).
   std::array<char, 2 * kDataLineFields * 10> buffer{};
-  TextSink file{nullptr, buffer};
+  TextSink file{-1, buffer};
   std::size_t next = 0;
   for (auto _ : state) {
     file.used = 0;
@@ -155,7 +155,7 @@ void BM_WriteTraceSamples(benchmark::State &state) {
   constexpr std::size_t kTraceValues = 8190; // 1638 lines of five
   const std::vector<float> &values = writtenComponentValues();
   std::vector<char> buffer(kTraceValues * 11);
-  TextSink file{nullptr, buffer};
+  TextSink file{-1, buffer};
   std::size_t first = 0;
   for (auto _ : state) {
     file.used = 0;

@@ -27,7 +27,7 @@ std::optional<Integer> parseArgument(const char *text, Integer low, Integer high
 int usageError() {
   std::fprintf(stderr,
                "usage: zk_generate_listing <traces 1-%d> <samples 1-%d> <seed> <output-file>\n",
-               zk::kMaxGeneratedTraces, zk::kMaxGeneratedSamples);
+               zk::kMaxTraces, zk::kMaxSamples);
   return 2;
 }
 
@@ -36,8 +36,8 @@ int usageError() {
 int main(int argc, char **argv) {
   if (argc != 5)
     return usageError();
-  const auto traces = parseArgument(argv[1], 1, zk::kMaxGeneratedTraces);
-  const auto samples = parseArgument(argv[2], 1, zk::kMaxGeneratedSamples);
+  const auto traces = parseArgument(argv[1], 1, zk::kMaxTraces);
+  const auto samples = parseArgument(argv[2], 1, zk::kMaxSamples);
   const auto seed = parseArgument<std::uint64_t>(argv[3], 0, UINT64_MAX);
   if (!traces || !samples || !seed || argv[4][0] == '\0')
     return usageError();

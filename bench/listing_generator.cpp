@@ -106,8 +106,8 @@ struct TraceModel {
 };
 
 bool settingsInRange(const SyntheticListing &listing) {
-  return listing.traceCount >= 1 && listing.traceCount <= kMaxGeneratedTraces &&
-         listing.samplesPerTrace >= 1 && listing.samplesPerTrace <= kMaxGeneratedSamples &&
+  return listing.traceCount >= 1 && listing.traceCount <= kMaxTraces &&
+         listing.samplesPerTrace >= 1 && listing.samplesPerTrace <= kMaxSamples &&
          listing.startTime >= -99.0 && listing.endTime <= 999.0 &&
          listing.startTime <= listing.endTime;
 }

@@ -4,19 +4,18 @@
 // generator uses its own random numbers and its own exp and sine.
 #pragma once
 
+#include "processing/sample_storage.h"
+
 #include <cstdint>
 #include <cstdio>
 
 namespace zk {
 
-inline constexpr int kMaxGeneratedTraces = 999;    // the 3-column trace count
-inline constexpr int kMaxGeneratedSamples = 16500; // the converter's capacity
-
 // What one synthetic listing holds. Times are seconds; the first sample lies
 // at startTime, the last at endTime, evenly spaced.
 struct SyntheticListing {
-  int traceCount = 1;      // 1 … kMaxGeneratedTraces
-  int samplesPerTrace = 2; // 1 … kMaxGeneratedSamples
+  int traceCount = 1;      // 1 … kMaxTraces
+  int samplesPerTrace = 2; // 1 … kMaxSamples
   std::uint64_t seed = 1;
   double startTime = 0.0; // at least -99, so that every time fits its 8 columns
   double endTime = 0.01;  // at most 999, and not before startTime

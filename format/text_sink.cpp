@@ -1,5 +1,9 @@
 #include "format/text_sink.h"
 
+#include "format/write_all.h"
+
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -9,9 +13,7 @@ namespace {
 void writeThrough(TextSink &sink, const char *data, std::size_t size) {
   if (sink.error != 0 || size == 0)
     return;
-  errno = 0;
-  if (std::fwrite(data, 1, size, sink.file) != size)
-    sink.error = errno != 0 ? errno : EIO;
+  sink.error = writeAll(sink.descriptor, {data, size});
 }
 
 void append(TextSink &sink, std::string_view text) {
@@ -26,9 +28,13 @@ void append(TextSink &sink, std::string_view text) {
 
 } // namespace
 
-void writeLine(TextSink &sink, std::initializer_list<std::string_view> texts) {
+void writeTexts(TextSink &sink, std::initializer_list<std::string_view> texts) {
   for (std::string_view text : texts)
     append(sink, text);
+}
+
+void writeLine(TextSink &sink, std::initializer_list<std::string_view> texts) {
+  writeTexts(sink, texts);
   append(sink, "\n");
   if (sink.lineByLine)
     flushSink(sink);
@@ -51,18 +57,14 @@ char *reserveText(TextSink &sink, std::size_t size) {
 bool flushSink(TextSink &sink) {
   writeThrough(sink, sink.buffer.data(), sink.used);
   sink.used = 0;
-  errno = 0;
-  if (sink.error == 0 && std::fflush(sink.file) != 0)
-    sink.error = errno != 0 ? errno : EIO;
   return sink.error == 0;
 }
 
 bool closeSink(TextSink &sink) {
   flushSink(sink);
-  errno = 0;
-  if (std::fclose(sink.file) != 0 && sink.error == 0)
-    sink.error = errno != 0 ? errno : EIO;
-  sink.file = nullptr;
+  if (::close(sink.descriptor) != 0 && sink.error == 0)
+    sink.error = errno;
+  sink.descriptor = -1;
   return sink.error == 0;
 }
 

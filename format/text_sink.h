@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -12,7 +11,7 @@
 namespace zk {
 
 struct TextSink {
-  std::FILE *file = nullptr;
+  int descriptor = -1; // -1: the buffer alone, which must hold all that is written
   std::span<char> buffer;
   std::size_t used = 0;
   int error = 0;           // errno of the first failed write, 0 while all went well
@@ -24,6 +23,9 @@ struct TextSink {
 void writeLine(TextSink &sink, std::initializer_list<std::string_view> texts);
 void writeLine(TextSink &sink, std::string_view text);
 
+// The texts in order, with no line end: a line written in parts.
+void writeTexts(TextSink &sink, std::initializer_list<std::string_view> texts);
+
 // Room for `size` characters at the end of the buffer, written out first when
 // it lacks the room, for the caller to fill; nullptr (nothing changed) when
 // the buffer is smaller than `size`.
@@ -32,7 +34,7 @@ char *reserveText(TextSink &sink, std::size_t size);
 // Writes out what is buffered; false (with `error` set) when a write failed.
 bool flushSink(TextSink &sink);
 
-// Flushes and closes the file; false when anything written was lost.
+// Flushes and closes the descriptor; false when anything written was lost.
 bool closeSink(TextSink &sink);
 
 } // namespace zk

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 
-#include <cassert>
 #include <cerrno>
 #include <span>
 
@@ -124,14 +123,8 @@ bool openListing(LineReader &reader, std::string &failure) {
 }
 
 ListingLayouts makeListingLayouts() {
-  ListingLayouts layouts;
-  [[maybe_unused]] const bool parsed =
-      parseLayout("(a,a)", layouts.text) &&
-      parseLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)", layouts.parameters) &&
-      parseLayout("(4x,f10.4,5x,f6.2)", layouts.traceHeader) &&
-      parseLayout("(1x,f8.4,6(1x,e10.4))", layouts.sampleLine);
-  assert(parsed && "a listing layout is beyond the parser");
-  return layouts;
+  return {fixedLayout("(a,a)"), fixedLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)"),
+          fixedLayout("(4x,f10.4,5x,f6.2)"), fixedLayout("(1x,f8.4,6(1x,e10.4))")};
 }
 
 bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSink &console,
@@ -199,6 +192,9 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
       takeLine(reader, length);
       continue;
     }
+    // Any other line, and a usual one that the unread text did not hold whole
+    // (split at the edge of the mapped window or the block), is found by its
+    // end first; readSampleLine tries the short path on it again.
     std::string_view line;
     if (!fetchLine(reader, line, {"sample line", trace, j}, failure) ||
         !checkNotCutOff(reader, layouts.sampleLine, line, failure))

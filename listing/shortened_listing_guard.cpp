@@ -89,9 +89,9 @@ void startShortenedListingGuard(const LineReader &listing, std::span<const TextS
   guarded.listing = &listing;
   guarded.files = files;
   for (std::size_t i = 0; i < files.size(); ++i)
-    guarded.fileDescriptors[i] = ::fileno(files[i].file);
+    guarded.fileDescriptors[i] = files[i].descriptor;
   guarded.console = &console;
-  guarded.consoleDescriptor = ::fileno(console.file);
+  guarded.consoleDescriptor = console.descriptor;
   guarded.stopLine = stopLine;
   struct sigaction action {};
   action.sa_sigaction = stopOnShortenedListing;

@@ -18,8 +18,8 @@ inline constexpr std::size_t kMaxGuardedFiles = 3;
 
 // Guards the mapped window of `listing` until stopShortenedListingGuard; a
 // SIGBUS outside that window goes to the handler that was there before.
-// The pending text of `files` (at most kMaxGuardedFiles, each unbuffered by
-// its stream) is written out, as closing them at a stop would; then
+// The pending text of `files` (at most kMaxGuardedFiles, each writing to its
+// descriptor) is written out, as closing them at a stop would; then
 // `stopLine` (one line, with its line end) after the pending text of
 // `console`; when the console has failed, or fails then, standard error gets
 // the console's failure and `stopLine`, as at the end of any run whose console

@@ -3,9 +3,7 @@
 #include "format/message_text.h"
 #include "format/record_writer.h"
 
-#include <cassert>
-#include <cerrno>
-#include <cstdio>
+#include <fcntl.h>
 #include <span>
 
 namespace zk {
@@ -28,20 +26,21 @@ bool allWritten(const PlotParameterFiles &files, std::string &failure) {
 
 } // namespace
 
-bool openPlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
-  [[maybe_unused]] const bool parsed =
-      parseLayout("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')", files.parameterLine);
-  assert(parsed && "the plot-parameter layout is beyond the parser");
+std::string plotParameterFileWhat(int component) {
+  return std::string("the plot-parameter file ") + kPlotParameterFileNames[component];
+}
+
+bool openPlotParameterFiles(PlotParameterFiles &files, ProtectedFiles &protectedFiles,
+                            std::string &failure) {
+  files.parameterLine = fixedLayout("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')");
   for (int c = 0; c < kComponents; ++c) {
-    errno = 0;
-    files.files[c] = TextSink{std::fopen(kPlotParameterFileNames[c], "wb"), files.buffers[c]};
-    if (files.files[c].file == nullptr) {
-      failure = systemFailure(kPlotParameterFileNames[c], "create", errno != 0 ? errno : EIO);
+    const char *name = kPlotParameterFileNames[c];
+    OutputFile file;
+    if (!openOutputFile(AT_FDCWD, name, name, "the plot-parameter file would write over it",
+                        Emptying::WhenOpened, protectedFiles, file, failure))
       return false;
-    }
-    // The sink's buffer is the only one, so that what is pending can be
-    // written out from outside the stream.
-    std::setvbuf(files.files[c].file, nullptr, _IONBF, 0);
+    files.files[c] = TextSink{file.descriptor, files.buffers[c]};
+    protectOpenFile(protectedFiles, file.descriptor, plotParameterFileWhat(c));
   }
   return true;
 }
@@ -73,7 +72,7 @@ bool writeTitles(PlotParameterFiles &files, std::string &failure) {
 bool closePlotParameterFiles(PlotParameterFiles &files, std::string &failure) {
   bool closedClean = true;
   for (int c = 0; c < kComponents; ++c) {
-    if (files.files[c].file == nullptr)
+    if (files.files[c].descriptor < 0)
       continue;
     if (!closeSink(files.files[c]) && closedClean) {
       failure = systemFailure(kPlotParameterFileNames[c], "write", files.files[c].error);

@@ -4,6 +4,7 @@
 
 #include "format/layout.h"
 #include "format/text_sink.h"
+#include "output/protected_files.h"
 #include "output/trace_file.h"
 
 #include <array>
@@ -18,6 +19,9 @@ inline constexpr std::array<const char *, kComponents> kPlotParameterFileNames =
     "kalemote.par", "kalemotn.par", "kalemotz.par"};
 inline constexpr std::size_t kPlotParameterBufferSize = 8192;
 
+// "the plot-parameter file kalemote.par", for messages.
+std::string plotParameterFileWhat(int component);
+
 struct PlotParameterFiles {
   std::array<TextSink, kComponents> files;
   std::array<std::array<char, kPlotParameterBufferSize>, kComponents> buffers;
@@ -25,8 +29,10 @@ struct PlotParameterFiles {
 };
 
 // Each returns false with a one-line `failure` message naming the file.
-// Creates (or replaces) the three files in the order e, n, z.
-bool openPlotParameterFiles(PlotParameterFiles &files, std::string &failure);
+// Creates (or replaces) the three files in the order e, n, z, each refused
+// when it is one of `protectedFiles`, and protects each once created.
+bool openPlotParameterFiles(PlotParameterFiles &files, ProtectedFiles &protectedFiles,
+                            std::string &failure);
 bool writeParameterLine(PlotParameterFiles &files, std::int32_t traceCount,
                         std::int32_t samplesPerTrace, std::string &failure);
 // component: 0, 1, 2 for e, n, z

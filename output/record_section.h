@@ -8,7 +8,9 @@
 
 #include "format/text_sink.h"
 #include "output/column_extremes.h"
-#include "output/section_rows.h"
+#include "output/protected_files.h"
+#include "output/section_layout.h"
+#include "processing/sample_storage.h"
 
 #include <array>
 #include <cstddef>
@@ -18,9 +20,6 @@
 #include <string_view>
 
 namespace zk {
-
-inline constexpr std::size_t kSectionColumns = 360; // pixel columns of a panel
-inline constexpr int kMaxSectionTraces = 999;       // the trace count has three digits
 
 // What the picture tells of the listing and the run besides the traces.
 struct SectionListing {
@@ -43,42 +42,33 @@ struct SectionTrace {
 // element around them.
 inline constexpr std::size_t kSectionPathTextSize = kSectionColumns * (2 * 12 + 9) + 128;
 
-// Where the baselines go, in pixels, decided by the trace count.
-struct SectionPlacement {
-  double panelHeight = 0.0;
-  double amplitude = 0.0;  // from a trace's baseline to its largest absolute value
-  double separation = 0.0; // the least distance between two baselines
-  double top = 0.0;        // highest baseline
-  double bottom = 0.0;     // lowest baseline
-};
-
 struct RecordSection {
   TextSink file;
   std::string path;
   std::string title;
   SectionListing listing; // its title points into `title`
   SectionPlacement place;
-  int traces = 0; // traces begun, kMaxSectionTraces at most
-  std::array<SectionTrace, kMaxSectionTraces> trace;
+  int traces = 0;                          // traces begun, kMaxTraces at most
+  std::array<float, kMaxTraces> distances; // km, of the traces begun
+  std::array<float, kMaxTraces> azimuths;  // degrees
   std::array<ColumnExtremes, kSectionColumns> columns;
   std::array<char, kSectionPathTextSize> pathText;
-  std::array<int, kMaxSectionTraces> order; // traces by distance, at the end
-  std::array<double, kMaxSectionTraces> rows;
-  std::array<RowBlock, kMaxSectionTraces> blocks;
+  std::array<int, kMaxTraces> order; // traces by distance, at the end
+  std::array<double, kMaxTraces> rows;
+  std::array<RowBlock, kMaxTraces> blocks;
   std::array<char, std::size_t{1} << 16> buffer;
 };
 
-// Creates the picture's file, refusing the listing, a plot-parameter file and
-// a console that is a file (a missing listing's name, also through a link,
-// included: the file created for it goes again); false with a one-line
-// `failure` naming the path and the reason.
-bool openRecordSection(RecordSection &section, const char *path, std::string &failure);
+// Creates the picture's file, refused when it is one of `protectedFiles`;
+// false with a one-line `failure` naming the path and the reason.
+bool openRecordSection(RecordSection &section, const char *path,
+                       const ProtectedFiles &protectedFiles, std::string &failure);
 
 // After the listing header: the picture's size and the traces' height follow
 // from the trace count.
 void beginRecordSection(RecordSection &section, const SectionListing &listing);
 
-// After each trace header; traces beyond kMaxSectionTraces are not drawn.
+// After each trace header; traces beyond kMaxTraces are not drawn.
 void addSectionTrace(RecordSection &section, const SectionTrace &trace);
 
 // Component 0, 1, 2 (E, N, Z) of the latest trace: the samples as written to

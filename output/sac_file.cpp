@@ -25,6 +25,7 @@ enum SacWord : std::size_t {
   kDistance = 50,
   kAzimuth = 51,
   kBackAzimuth = 52,
+  kGreatCircleArc = 53,
   kDepMean = 56,
   kComponentAzimuth = 57,
   kComponentIncidence = 58,
@@ -96,25 +97,32 @@ SampleRange sampleRange(std::span<const float> samples) {
   return range;
 }
 
-float backAzimuth(float azimuth) {
-  double back = std::fmod(static_cast<double>(azimuth) + 180.0, 360.0);
-  if (back < 0)
-    back += 360.0;
-  return static_cast<float>(back);
+// azimuth + turn, in degrees, within [0, 360): formed in double and rounded
+// to a float at the end, so that a whole-degree azimuth turns exactly.
+float turnedAzimuth(float azimuth, double turn) {
+  double turned = std::fmod(static_cast<double>(azimuth) + turn, 360.0);
+  if (turned < 0)
+    turned += 360.0;
+  return static_cast<float>(turned);
 }
 
 // Orientation of each component: azimuth from north and incidence from the
-// vertical, in degrees.
+// vertical, in degrees. The radial points away from the source, along the
+// trace's azimuth, the transverse 90 degrees clockwise from it.
 struct ComponentOrientation {
   float azimuth;
   float incidence;
 };
-ComponentOrientation orientation(char component) {
+ComponentOrientation orientation(char component, float traceAzimuth) {
   switch (component) {
   case 'e':
     return {90.0f, 90.0f};
   case 'n':
     return {0.0f, 90.0f};
+  case 'r':
+    return {turnedAzimuth(traceAzimuth, 0.0), 90.0f};
+  case 't':
+    return {turnedAzimuth(traceAzimuth, 90.0), 90.0f};
   default:
     return {0.0f, 0.0f};
   }
@@ -137,6 +145,13 @@ std::string sacPath(const SacDirectory &directory, const std::array<char, 16> &f
 }
 
 } // namespace
+
+float greatCircleDegrees(float distanceKm) {
+  constexpr double kEarthRadiusKm = 6371.0;
+  constexpr double kPi = 3.141592653589793;
+  const double arc = std::fabs(static_cast<double>(distanceKm)) * 180.0 / (kEarthRadiusKm * kPi);
+  return static_cast<float>(arc);
+}
 
 void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
                     std::span<char, kSacHeaderSize> header) {
@@ -167,8 +182,9 @@ void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
   }
   putFloat(header, kDistance, trace.distance);
   putFloat(header, kAzimuth, trace.azimuth);
-  putFloat(header, kBackAzimuth, backAzimuth(trace.azimuth));
-  const ComponentOrientation component = orientation(trace.component);
+  putFloat(header, kBackAzimuth, turnedAzimuth(trace.azimuth, 180.0));
+  putFloat(header, kGreatCircleArc, greatCircleDegrees(trace.distance));
+  const ComponentOrientation component = orientation(trace.component, trace.azimuth);
   putFloat(header, kComponentAzimuth, component.azimuth);
   putFloat(header, kComponentIncidence, component.incidence);
 
@@ -226,12 +242,14 @@ std::array<char, 16> sacFileName(const TraceFileName &name) {
 }
 
 bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, const SacTrace &trace,
-                  std::span<const float> samples, const KeptFiles &kept, std::span<char> buffer,
-                  std::string &failure) {
+                  std::span<const float> samples, const ProtectedFiles &protectedFiles,
+                  std::span<char> buffer, std::string &failure) {
   const std::array<char, 16> fileName = sacFileName(name);
   const std::string shown = shownPath(sacPath(directory, fileName));
-  WholeFile file;
-  if (!openWholeFile(directory.descriptor, fileName.data(), shown, "SAC file", kept, file, failure))
+  OutputFile file;
+  if (!openOutputFile(directory.descriptor, fileName.data(), shown,
+                      "the SAC file would write over it", Emptying::Never, protectedFiles, file,
+                      failure))
     return false;
   placeSacHeader(trace, samples, buffer.first<kSacHeaderSize>());
   placeSacSamples(samples, buffer.data() + kSacHeaderSize);

@@ -1,9 +1,10 @@
-// SAC files: every component written to a trace file also goes, with its full
-// 32-bit samples and the trace's geometry, into a binary SAC file (header
-// version 6, little-endian) that the tools of seismology read.
+// SAC files: the components of a trace, east, north and vertical as in its
+// trace files and radial and transverse beside them, each with its full 32-bit
+// samples and the trace's geometry in a binary SAC file (header version 6,
+// little-endian) that the tools of seismology read.
 #pragma once
 
-#include "output/kept_files.h"
+#include "output/protected_files.h"
 #include "output/trace_file.h"
 
 #include <array>
@@ -20,13 +21,18 @@ inline constexpr std::size_t kSacHeaderSize = 632;
 // What a SAC file tells of its trace beyond the samples.
 struct SacTrace {
   std::int32_t traceNumber = 0; // 1, 2, …: the station code T0001, T0002, …
-  char component = 'z';         // e, n or z
+  char component = 'z';         // e, n, z, r (radial) or t (transverse)
   float samplingInterval = 0;   // DELTA
   float startTime = 0;          // B, seconds after the source origin
   float distance = 0;           // DIST, km
   float azimuth = 0;            // AZ, degrees
   std::string_view title;       // the listing's title; its first 16 characters name the event
 };
+
+// The distance in degrees of arc on a sphere of 6371 km radius (GCARC):
+// (|distanceKm| × 180) / (6371 × π), π the double nearest it, each operation
+// rounded to double, the quotient rounded once to a float.
+float greatCircleDegrees(float distanceKm);
 
 // The 632 header bytes of a file holding `samples` (every float field -12345
 // unless the trace gives it, so with DEPMIN, DEPMAX and DEPMEN of the samples).
@@ -47,15 +53,17 @@ struct SacDirectory {
 bool openSacDirectory(const char *path, SacDirectory &directory, std::string &failure);
 void closeSacDirectory(SacDirectory &directory);
 
-// r0123a045.e.sac for the trace file talvek\r0123a045.e, NUL-terminated.
+// r0123a045.e.sac for the trace file talvek\r0123a045.e, NUL-terminated; a
+// radial or transverse file takes the trace file name with r or t as its
+// component letter (r0123a045.r.sac).
 std::array<char, 16> sacFileName(const TraceFileName &name);
 
 // Creates or replaces the SAC file of the trace file `name` in the directory
 // and writes header and samples in one piece from `buffer`, which must hold
 // kSacHeaderSize + 4 bytes per sample; false with a one-line `failure`, also
-// before anything is written when the file is one of `kept`.
+// before anything is written when the file is one of `protectedFiles`.
 bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, const SacTrace &trace,
-                  std::span<const float> samples, const KeptFiles &kept, std::span<char> buffer,
-                  std::string &failure);
+                  std::span<const float> samples, const ProtectedFiles &protectedFiles,
+                  std::span<char> buffer, std::string &failure);
 
 } // namespace zk

@@ -15,8 +15,6 @@
 namespace zk {
 namespace {
 
-constexpr std::string_view kFileTitle = "synthetic seismogram from zotrema ";
-
 // Cuts the fraction off; outside the 32-bit range, a value no field can hold.
 std::int64_t wholeNumber(float value, std::int64_t offset) {
   constexpr float kLimit = 2147483648.0f; // 2^31
@@ -37,12 +35,7 @@ std::int64_t azimuthCode(float azimuth) {
 }
 
 TraceFileLayouts makeTraceFileLayouts() {
-  TraceFileLayouts layouts;
-  [[maybe_unused]] const bool parsed =
-      parseLayout("(7x,i5,i4,'.',a1)", layouts.name) &&
-      parseLayout("(i10,'(5e10.4)',12x,f10.6)", layouts.parameters);
-  assert(parsed && "a trace-file layout is beyond the parser");
-  return layouts;
+  return {fixedLayout("(7x,i5,i4,'.',a1)"), fixedLayout(kTraceParameterLayout)};
 }
 
 TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t distance,
@@ -84,25 +77,24 @@ std::array<char, 19> traceFilePath(const TraceFileName &name) {
 }
 
 bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
-                    std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
-                    const KeptFiles &kept, TextSink &console, std::span<char> buffer,
-                    std::string &failure) {
+                    std::int32_t keptSamples, float samplingInterval,
+                    std::span<const float> samples, const ProtectedFiles &protectedFiles,
+                    TextSink &console, std::span<char> buffer, std::string &failure) {
   assert(buffer.size() >= kTraceFileCapacity);
   const std::array<char, 19> path = traceFilePath(name);
-  WholeFile file;
-  if (!openWholeFile(AT_FDCWD, path.data(), path.data(), "trace file", kept, file, failure))
+  OutputFile file;
+  if (!openOutputFile(AT_FDCWD, path.data(), path.data(), "the trace file would write over it",
+                      Emptying::Never, protectedFiles, file, failure))
     return false;
   writeLine(console, {"writing file ", nameText(name)});
   // The whole file is collected in `buffer`, which always holds it, and
   // written in one piece.
-  TextSink text{nullptr, buffer};
-  writeLine(text, {kFileTitle, nameText(name)});
+  TextSink text{-1, buffer};
+  writeLine(text, {kTraceFileTitle, nameText(name)});
   const WriteValue parameters[] = {std::int64_t{keptSamples}, samplingInterval};
   const auto emit = [&](std::string_view line) { writeLine(text, line); };
   writeRecords(layouts.parameters, std::span<const WriteValue>(parameters), emit);
-  const std::size_t count = keptSamples > 0 ? static_cast<std::size_t>(keptSamples) : 0;
-  assert(count <= std::size_t{kMaxSamples});
-  writeSampleLines(std::span<const float>(trace.samples.data(), count), text);
+  writeSampleLines(samples, text);
   return writeWholeFile(file, {buffer.data(), text.used}, path.data(), failure);
 }
 

@@ -4,7 +4,8 @@
 
 #include "format/layout.h"
 #include "format/text_sink.h"
-#include "output/kept_files.h"
+#include "format/usual_exponent_lines.h"
+#include "output/protected_files.h"
 #include "processing/sample_storage.h"
 
 #include <array>
@@ -25,6 +26,12 @@ using TraceFileName = std::array<char, 18>;
 std::int64_t distanceCode(float distance); // (distance × 10 in 32 bits) cut to an integer, + 20000
 std::int64_t azimuthCode(float azimuth);   // azimuth cut to an integer, + 2000
 
+// A trace file's first line is this text and the file's name; its second
+// line, by this layout, the kept sample count, the samples' layout and the
+// sampling interval.
+inline constexpr std::string_view kTraceFileTitle = "synthetic seismogram from zotrema ";
+inline constexpr std::string_view kTraceParameterLayout = "(i10,'(5e10.4)',12x,f10.6)";
+
 struct TraceFileLayouts {
   Layout name;
   Layout parameters;
@@ -44,19 +51,23 @@ void writeSampleLines(std::span<const float> samples, TextSink &file);
 // The path the name stands for on this system: talvek/r0123a045.e.
 std::array<char, 19> traceFilePath(const TraceFileName &name);
 
-// The longest trace file: the title and parameter lines and kMaxSamples
-// samples in lines of five.
+// The longest trace file: the title line, the parameter line (as wide as its
+// layout: it has no free-width field) and kMaxSamples samples in lines of
+// five, each line with its line end.
 inline constexpr std::size_t kTraceFileCapacity =
-    53 + 41 + std::size_t{kMaxSamples} * 10 + (std::size_t{kMaxSamples} + 4) / 5;
+    kTraceFileTitle.size() + std::tuple_size_v<TraceFileName> + 1 +
+    static_cast<std::size_t>(recordWidth(fixedLayout(kTraceParameterLayout))) + 1 +
+    usualExponentLinesSize(kMaxSamples);
 
 // Creates the file (or writes over the one of that name), announces it on the
-// console, writes the kept samples of `trace` and closes it; false with a
+// console, writes the kept count `keptSamples` (which may be 0 or less) and
+// the `samples` (at most kMaxSamples) and closes it; false with a
 // one-line `failure` message otherwise, also before anything is written when
-// the file is one of `kept`. `buffer`, of at least kTraceFileCapacity
+// the file is one of `protectedFiles`. `buffer`, of at least kTraceFileCapacity
 // characters, holds the whole file's text before one write.
 bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
-                    std::int32_t keptSamples, float samplingInterval, const WorkTrace &trace,
-                    const KeptFiles &kept, TextSink &console, std::span<char> buffer,
-                    std::string &failure);
+                    std::int32_t keptSamples, float samplingInterval,
+                    std::span<const float> samples, const ProtectedFiles &protectedFiles,
+                    TextSink &console, std::span<char> buffer, std::string &failure);
 
 } // namespace zk

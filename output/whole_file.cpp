@@ -3,7 +3,6 @@
 #include "format/message_text.h"
 #include "format/write_all.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,24 +10,12 @@
 
 namespace zk {
 
-bool openWholeFile(int directory, const char *name, std::string_view shown, std::string_view kind,
-                   const KeptFiles &kept, WholeFile &file, std::string &failure) {
-  file.descriptor = ::openat(directory, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (file.descriptor < 0 || ::fstat(file.descriptor, &file.status) != 0) {
-    failure = systemFailure(shown, "create", errno);
-  } else if (const std::string *what = keptFileOf(kept, file.status)) {
-    failure = std::string(shown) + ": is " + *what + "; the " + std::string(kind) +
-              " would write over it";
-  } else {
-    return true;
-  }
-  if (file.descriptor >= 0)
-    ::close(file.descriptor);
-  file.descriptor = -1;
-  return false;
-}
-
-bool writeWholeFile(WholeFile &file, std::string_view text, std::string_view shown,
+// The file is written over in place and then cut to its new length rather
+// than emptied when opened: the bytes are the same, but the kernel keeps the
+// file's blocks and cached pages instead of freeing them and allocating them
+// again, and ext4 does not force the write-back it starts for a file emptied
+// and rewritten (auto_da_alloc).
+bool writeWholeFile(OutputFile &file, std::string_view text, std::string_view shown,
                     std::string &failure) {
   int error = writeAll(file.descriptor, text);
   bool written = error == 0;

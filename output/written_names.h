@@ -3,13 +3,14 @@
 #pragma once
 
 #include "output/trace_file.h"
+#include "processing/sample_storage.h"
 
 #include <array>
 
 namespace zk {
 
-// Three files for each of at most 999 traces (the trace count has three digits).
-inline constexpr int kMaxTraceFiles = 3 * 999;
+// Three files for each of at most kMaxTraces traces.
+inline constexpr int kMaxTraceFiles = 3 * kMaxTraces;
 
 struct WrittenNames {
   std::array<TraceFileName, kMaxTraceFiles> names;

@@ -9,9 +9,9 @@
 
 namespace zk {
 
-// Rows 1 … rows of `column` (1, 2, 3) into `work`; when baselineCount > 0,
-// the baseline fitted to the first baselineCount of them removed from the
-// first `kept`, the samples written. Requires kept ≤ rows ≤ kMaxSamples and,
+// Rows 1 … rows of `column` (1 … 5, see componentColumn) into `work`; when
+// baselineCount > 0, the baseline fitted to the first baselineCount of them
+// removed from the first `kept`, the samples written. Requires kept ≤ rows ≤ kMaxSamples and,
 // with a baseline, 2 ≤ baselineCount ≤ rows.
 void prepareComponent(const SampleMatrix &samples, int column, std::int32_t rows, std::int32_t kept,
                       std::int32_t baselineCount, WorkTrace &work);

@@ -8,6 +8,7 @@
 namespace zk {
 
 inline constexpr std::int32_t kMaxSamples = 16500;
+inline constexpr std::int32_t kMaxTraces = 999; // the trace count has three columns
 inline constexpr int kSampleColumns = 6;
 
 // One row per sample line of the current trace: the six amplitude columns.

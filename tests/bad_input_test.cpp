@@ -437,6 +437,37 @@ std::vector<HostileCase> hostileCases() {
        1,
        "talvek/r0123a045.n: is the listing zotrema.sig; the trace file would write over it",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n -> ../zotrema.sig"})},
+      // Nor is any output a plot-parameter file of the run, or the listing
+      // under a plot-parameter file's name.
+      {"TraceFileLinkedToAPlotParameterFile",
+       basicAnd([](const fs::path &work) {
+         fs::create_symlink("../kalemote.par", work / "talvek" / "r0123a045.n");
+         return std::string();
+       }),
+       {"0"},
+       1,
+       "talvek/r0123a045.n: is the plot-parameter file kalemote.par; the trace file would write "
+       "over it",
+       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n -> ../kalemote.par"})},
+      {"PlotParameterFileLinkedToTheListing",
+       basicAnd([](const fs::path &work) {
+         fs::create_symlink("zotrema.sig", work / "kalemotn.par");
+         return std::string();
+       }),
+       {"0"},
+       1,
+       "kalemotn.par: is the listing zotrema.sig; the plot-parameter file would write over it",
+       plus(kUntouched, {"kalemote.par", "kalemotn.par -> zotrema.sig"})},
+      {"PlotParameterFileLinkedToAnother",
+       basicAnd([](const fs::path &work) {
+         fs::create_symlink("kalemote.par", work / "kalemotz.par");
+         return std::string();
+       }),
+       {"0"},
+       1,
+       "kalemotz.par: is the plot-parameter file kalemote.par; the plot-parameter file would "
+       "write over it",
+       plus(kUntouched, {"kalemote.par", "kalemotn.par", "kalemotz.par -> kalemote.par"})},
       {"SacFileLinkedToTheListing",
        basicAnd([](const fs::path &work) {
          fs::create_directory(work / "sac");
@@ -747,7 +778,14 @@ TEST_P(HostileInput, StopsCleanlyOrConverts) {
   Scratch scratch;
   if (const std::string reason = c.arrange(scratch); !reason.empty())
     GTEST_SKIP() << reason;
+  // No run, stopped or not, writes over the listing it reads.
+  const fs::path listingPath = scratch.work() / "zotrema.sig";
+  const bool listed = fs::is_regular_file(fs::symlink_status(listingPath));
+  const std::string listingBefore = listed ? readWholeFile(listingPath) : std::string();
   const RunResult run = scratch.run(c.parameters, c.consolePath);
+  if (listed) {
+    EXPECT_EQ(readWholeFile(listingPath), listingBefore) << "the listing was written over";
+  }
   EXPECT_EQ(run.exitStatus, c.exitStatus);
   EXPECT_EQ(lastLine(run.console), c.lastLine) << run.console;
   EXPECT_EQ(run.errors, c.errors);

@@ -108,6 +108,7 @@ const std::string kUsage =
     "  baseline-count  samples before the first arrival to fit the baseline trend to (0: none)\n"
     "  sample-limit    most samples written per trace (0: no limit)\n"
     "  --sac DIR       also write every component as a SAC file in DIR\n"
+    "  --sac-components LETTERS  which components --sac writes, from e n z r t (default enz)\n"
     "  --section FILE  also draw a record section of the run as an SVG picture in FILE\n"
     "  -h, --help      print this help and exit\n"
     "  --version       print the program name and version and exit\n"
@@ -148,6 +149,7 @@ TEST(CommandOptionsRun, OptionsLeaveTheConversionAsItWas) {
     std::vector<std::string> arguments;
     std::vector<std::string> plain;
     std::string sacDirectory = ""; // "" when no SAC file is written
+    std::size_t sacFiles = 6;      // two traces, three components unless chosen
   };
   const Case cases[] = {
       {{"--sac", "sac", "100", "500"}, {"100", "500"}, "sac"},
@@ -155,6 +157,8 @@ TEST(CommandOptionsRun, OptionsLeaveTheConversionAsItWas) {
       {{"100", "500", "--sac", "sac/"}, {"100", "500"}, "sac"},
       {{"--sac", "sac"}, {}, "sac"}, // the help lines of a runstring without parameters
       {{"--sac", "sac", "1", "2", "3"}, {"1", "2", "3"}, "sac"}, // three: none is read
+      {{"--sac-components", "rt", "100", "--sac", "sac", "500"}, {"100", "500"}, "sac", 4},
+      {{"--sac=sac", "--sac-components=z", "100"}, {"100"}, "sac", 2},
       {{"--", "100", "500"}, {"100", "500"}},
       {{"100", "--", "500"}, {"100", "500"}},
       {{"--"}, {}},
@@ -191,7 +195,7 @@ TEST(CommandOptionsRun, OptionsLeaveTheConversionAsItWas) {
         } else {
           ++it;
         }
-      EXPECT_EQ(sacFiles, 6u);
+      EXPECT_EQ(sacFiles, c.sacFiles);
     }
     EXPECT_EQ(files, plain.files());
   }

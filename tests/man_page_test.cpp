@@ -80,14 +80,16 @@ std::set<std::string> usageNames(const std::string &usage) {
   return names;
 }
 
-// roff spells an option's leading minus signs "\-": "--sac" is written
-// "\-\-sac" in the page, while "baseline-count" keeps its hyphen.
+// roff spells every minus sign of an option "\-", so that it is typed as it
+// reads: "--sac-components" is written "\-\-sac\-components" in the page,
+// while the parameter "baseline-count" keeps its hyphen.
 std::string roffSpelling(const std::string &name) {
-  const std::size_t dashes = name.find_first_not_of('-');
+  if (!name.starts_with('-'))
+    return name;
   std::string spelled;
-  for (std::size_t i = 0; i < dashes && i < name.size(); ++i)
-    spelled += "\\-";
-  return spelled + name.substr(std::min(dashes, name.size()));
+  for (const char c : name)
+    spelled += c == '-' ? std::string("\\-") : std::string(1, c);
+  return spelled;
 }
 
 TEST(ManPage, NamesEveryOptionAndParameterOfTheUsageText) {

@@ -73,6 +73,8 @@ TEST(CombineAndRotate, AzimuthZeroAddsTheTriplesAndSwapsTheHorizontals) {
   EXPECT_EQ(matrix->at(1, 1), 1.0f + 0x1p-22f); // east = second horizontal
   EXPECT_EQ(matrix->at(1, 2), 1.0f);            // north = first horizontal
   EXPECT_EQ(matrix->at(1, 3), -2.5f);
+  EXPECT_EQ(matrix->at(1, 4), 1.0f);            // radial: 1 + 2^-24, a tie, to even
+  EXPECT_EQ(matrix->at(1, 5), 1.0f + 0x1p-22f); // transverse: the sum as stored
   EXPECT_EQ(matrix->at(2, 1), 1.5f);
   EXPECT_EQ(matrix->at(2, 2), -7.0f);
   EXPECT_EQ(matrix->at(2, 3), 5.0f);
@@ -139,6 +141,10 @@ TEST(CombineAndRotate, OnlyTheKeptRowsChange) {
     EXPECT_EQ(matrix->at(row, 1), before->at(row, 2) + before->at(row, 5)) << row;
     EXPECT_EQ(matrix->at(row, 2), before->at(row, 1) + before->at(row, 4)) << row;
     EXPECT_EQ(matrix->at(row, 3), before->at(row, 3) + before->at(row, 6)) << row;
+    // The horizontal sums before the rotation: radial and transverse.
+    EXPECT_EQ(matrix->at(row, 4), before->at(row, 1) + before->at(row, 4)) << row;
+    EXPECT_EQ(matrix->at(row, 5), before->at(row, 2) + before->at(row, 5)) << row;
+    EXPECT_EQ(matrix->at(row, 6), before->at(row, 6)) << row;
   }
   for (std::int32_t row = 4; row <= 10; ++row) {
     for (int column = 1; column <= 6; ++column) {
@@ -198,6 +204,11 @@ TEST(CombineAndRotate, RotationRoundsOnlyTheWideResult) {
   EXPECT_EQ(bits(matrix->at(1, 2)), bits(2.0f + 0x1p-12f)); // 2 + 2^-12 − 2^-24, rounded
   EXPECT_EQ(bits(matrix->at(2, 1)), bits(-2.0f - 0x1p-12f));
   EXPECT_EQ(bits(matrix->at(2, 2)), bits(exact)); // north = h1·c − h2·s
+  // The sums are kept as rounded once, before either rotation.
+  EXPECT_EQ(bits(matrix->at(1, 4)), bits(1.0f));
+  EXPECT_EQ(bits(matrix->at(1, 5)), bits(1.0f + 0x1p-12f));
+  EXPECT_EQ(bits(matrix->at(2, 4)), bits(1.0f + 0x1p-12f));
+  EXPECT_EQ(bits(matrix->at(2, 5)), bits(-1.0f));
 }
 
 } // namespace

@@ -18,9 +18,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zk {
@@ -62,6 +65,7 @@ enum : std::size_t {
   kDist = 50,
   kAz = 51,
   kBaz = 52,
+  kGcarc = 53,
   kDepMen = 56,
   kCmpAz = 57,
   kCmpInc = 58,
@@ -128,16 +132,22 @@ struct ListingTrace {
   float azimuth;
 };
 
+// The generated listing of kTraces traces, or of one trace for each azimuth
+// given (the text of the header line's six columns) in its place.
 class SacRun : public ScratchDirectory {
 public:
-  SacRun() : ScratchDirectory("zk-sac-", std::chrono::seconds(60)) {
+  explicit SacRun(const std::vector<std::string> &azimuths = {})
+      : ScratchDirectory("zk-sac-", std::chrono::seconds(60)),
+        traceCount_(azimuths.empty() ? kTraces : static_cast<int>(azimuths.size())) {
     SyntheticListing settings;
-    settings.traceCount = kTraces;
+    settings.traceCount = traceCount_;
     settings.samplesPerTrace = kSamplesPerTrace;
     settings.seed = 10;
     settings.startTime = 1.5;
     settings.endTime = 1.5 + 0.01 * (kSamplesPerTrace - 1);
     listing_ = syntheticListingText(settings);
+    for (std::size_t t = 0; t < azimuths.size(); ++t)
+      listing_.replace(headerLineAt(static_cast<int>(t)) + 19, 6, rightJustified(azimuths[t], 6));
     write("zotrema.sig", listing_);
   }
 
@@ -147,14 +157,10 @@ public:
   std::string title() const { return listing_.substr(0, listing_.find('\n')); }
   std::vector<ListingTrace> traces() const {
     std::vector<ListingTrace> found;
-    std::size_t line = 0;
-    for (int i = 0; i < 2; ++i)
-      line = listing_.find('\n', line) + 1;
-    for (int t = 0; t < kTraces; ++t) {
+    for (int t = 0; t < traceCount_; ++t) {
+      const std::size_t line = headerLineAt(t);
       found.push_back(
           {std::stof(listing_.substr(line + 4, 10)), std::stof(listing_.substr(line + 19, 6))});
-      for (int i = 0; i <= kSamplesPerTrace; ++i)
-        line = listing_.find('\n', line) + 1;
     }
     return found;
   }
@@ -168,6 +174,15 @@ public:
   }
 
 private:
+  // Where the header line of trace `t` (from 0) begins.
+  std::size_t headerLineAt(int t) const {
+    std::size_t line = 0;
+    for (int i = 0; i < 2 + t * (kSamplesPerTrace + 1); ++i)
+      line = listing_.find('\n', line) + 1;
+    return line;
+  }
+
+  int traceCount_;
   std::string listing_;
 };
 
@@ -229,6 +244,8 @@ TEST(SacExport, EverySacFileMatchesItsTraceFileAndTheListing) {
     EXPECT_EQ(sac.real(kAz), trace.azimuth);
     EXPECT_FLOAT_EQ(sac.real(kBaz),
                     trace.azimuth < 180 ? trace.azimuth + 180 : trace.azimuth - 180);
+    // Degrees of arc on a sphere of 6371 km radius.
+    EXPECT_FLOAT_EQ(sac.real(kGcarc), trace.distance / (6371 * std::numbers::pi / 180));
     char code[16];
     std::snprintf(code, sizeof code, "r%04da%03d.%c", static_cast<int>(trace.distance * 10) % 10000,
                   static_cast<int>(trace.azimuth) % 1000, component);
@@ -254,6 +271,110 @@ TEST(SacExport, EverySacFileMatchesItsTraceFileAndTheListing) {
   }
   // Three components per station, one station per trace.
   EXPECT_EQ(stations.size(), static_cast<std::size_t>(kTraces));
+}
+
+// ---------------------------------------------------------------------------
+// Radial and transverse beside east, north and vertical
+
+// Azimuths round the compass, one a trace, as a listing may give them.
+const std::vector<std::string> kAzimuths = {"0.0",   "37.5",   "90.0",  "143.25", "180.0",
+                                            "251.0", "300.75", "-20.0", "359.99"};
+
+// The SAC files of each trace of a run, by trace number and component letter.
+std::map<int, std::map<char, SacRead>> sacFilesByTrace(const SacRun &run) {
+  std::map<int, std::map<char, SacRead>> traces;
+  for (const std::string &name : run.names("sac")) {
+    const SacRead sac = readSac(run.work() / "sac" / name);
+    traces[std::stoi(sac.text(kKstnm).substr(1, 4))][name.at(name.size() - 5)] = sac;
+  }
+  return traces;
+}
+
+// The azimuth turned by `turn` degrees, within [0, 360).
+double turned(float azimuth, double turn) {
+  const double angle = std::fmod(azimuth + turn, 360.0);
+  return angle < 0 ? angle + 360.0 : angle;
+}
+
+TEST(SacExport, RadialAndTransverseRotateIntoEastAndNorth) {
+  struct Case {
+    std::vector<std::string> parameters;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {{"0"}, kSamplesPerTrace},
+      {{"0", std::to_string(kSampleLimit)}, kSampleLimit},
+      {{std::to_string(kBaselineCount)}, kSamplesPerTrace},
+      {{std::to_string(kBaselineCount), std::to_string(kSampleLimit)}, kSampleLimit},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("runstring parameters " + c.parameters.front() +
+                 (c.parameters.size() > 1 ? " " + c.parameters.back() : ""));
+    SacRun run(kAzimuths);
+    std::vector<std::string> arguments = {"--sac", "sac", "--sac-components", "enzrt"};
+    arguments.insert(arguments.end(), c.parameters.begin(), c.parameters.end());
+    const RunResult result = run.run(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+
+    // Five SAC files a trace: those of its trace files and r, t by the same name.
+    std::set<std::string> expectedNames;
+    for (std::string name : run.names("talvek")) {
+      expectedNames.insert(name + ".sac");
+      for (const char letter : {'r', 't'}) {
+        name.back() = letter;
+        expectedNames.insert(name + ".sac");
+      }
+    }
+    EXPECT_EQ(run.names("sac"), expectedNames);
+
+    const std::vector<ListingTrace> traces = run.traces();
+    const std::map<int, std::map<char, SacRead>> files = sacFilesByTrace(run);
+    ASSERT_EQ(files.size(), traces.size());
+    for (const auto &[number, components] : files) {
+      const float azimuth = traces.at(static_cast<std::size_t>(number - 1)).azimuth;
+      SCOPED_TRACE("trace " + std::to_string(number) + ", azimuth " + std::to_string(azimuth));
+      ASSERT_EQ(components.size(), 5u);
+      const SacRead &east = components.at('e');
+      const SacRead &north = components.at('n');
+      const SacRead &radial = components.at('r');
+      const SacRead &transverse = components.at('t');
+      for (const auto &[letter, sac, turn, channel] :
+           {std::tuple{'r', &radial, 0.0, "BXR     "},
+            std::tuple{'t', &transverse, 90.0, "BXT     "}}) {
+        EXPECT_FLOAT_EQ(sac->real(kCmpAz), static_cast<float>(turned(azimuth, turn))) << letter;
+        EXPECT_EQ(sac->real(kCmpInc), 90.0f) << letter;
+        EXPECT_EQ(sac->text(kKcmpnm), channel);
+        // Every other field is the east file's, but the samples' range and mean.
+        for (std::size_t word = 0; word < kKcmpnm / 4; ++word)
+          if (word != kDepMin && word != kDepMax && word != kDepMen && word != kCmpAz &&
+              word != kCmpInc) {
+            EXPECT_EQ(sac->integer(word), east.integer(word)) << letter << " word " << word;
+          }
+        EXPECT_EQ(sac->header.substr(kKcmpnm + 8), east.header.substr(kKcmpnm + 8)) << letter;
+        ASSERT_EQ(sac->samples.size(), c.kept) << letter;
+      }
+      ASSERT_EQ(east.samples.size(), c.kept);
+      ASSERT_EQ(north.samples.size(), c.kept);
+
+      // The horizontal motion at each sample, in the frame of the r and t files
+      // turned by their CMPAZ, is the east and north files' motion.
+      const double radialAngle = radial.real(kCmpAz) * std::numbers::pi / 180;
+      const double transverseAngle = transverse.real(kCmpAz) * std::numbers::pi / 180;
+      double scale = 0, worst = 0;
+      for (std::size_t i = 0; i < c.kept; ++i) {
+        const double r = radial.samples[i], t = transverse.samples[i];
+        scale = std::max(scale, std::abs(r) + std::abs(t));
+        const double e = r * std::sin(radialAngle) + t * std::sin(transverseAngle);
+        const double n = r * std::cos(radialAngle) + t * std::cos(transverseAngle);
+        worst = std::max({worst, std::abs(e - east.samples[i]), std::abs(n - north.samples[i])});
+      }
+      // Rounding only: of the float angle and its cosine and sine, of each
+      // stored sample and of the trend fits, each a unit in the last place or
+      // so of the trace's largest motion.
+      ASSERT_GT(scale, 0);
+      EXPECT_LE(worst, 4 * std::numeric_limits<float>::epsilon() * scale);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -287,13 +408,22 @@ std::string quotedPath(const fs::path &path) {
   return text;
 }
 
+// Every component of every trace, radial and transverse too.
+const std::vector<std::string> kEveryComponent = {"--sac",
+                                                  "sac",
+                                                  "--sac-components",
+                                                  "enzrt",
+                                                  std::to_string(kBaselineCount),
+                                                  std::to_string(kSampleLimit)};
+
 TEST(SacExportTools, MiniSeedRoundTripKeepsEverySampleBit) {
   for (const char *tool : {"sac2mseed", "mseed2sac"})
     if (!haveTool(tool))
       GTEST_SKIP() << tool << " not found: install the Debian package " << tool;
   SacRun run;
-  const RunResult result = run.run(kArguments);
+  const RunResult result = run.run(kEveryComponent);
   ASSERT_EQ(result.exitStatus, 0) << result.console;
+  ASSERT_EQ(run.names("sac").size(), 5u * kTraces);
   for (const std::string &name : run.names("sac")) {
     SCOPED_TRACE(name);
     const SacRead sac = readSac(run.work() / "sac" / name);
@@ -340,51 +470,69 @@ std::array<double, 4> inkBox(const CommandResult &bbox) {
   return box;
 }
 
-TEST(SacExportTools, GmtDrawsTheRecordSectionByDistance) {
+// Draws `files` (a glob under the working directory) with gmt sac, time on x
+// from the first to the last kept sample, on y each trace at its place along
+// `axis` (-Ek: DIST in km, -Ed: GCARC in degrees), `places` the traces'
+// places; no frame, so that all the ink is the seismograms. Each trace must
+// be drawn at its place, at most 1 cm (-M) above or below it, from its first
+// sample at the left edge to its last at the right.
+void expectDrawnAtTheirPlaces(const SacRun &run, const std::string &files, const std::string &axis,
+                              const std::vector<double> &places, double margin) {
+  const auto [nearest, farthest] = std::minmax_element(places.begin(), places.end());
+  const double start = 1.5, end = 1.5 + 0.01 * (kSampleLimit - 1);
+  const double south = std::floor(*nearest) - margin, north = std::ceil(*farthest) + margin;
+  const std::string region = "-R" + std::to_string(start) + "/" + std::to_string(end) + "/" +
+                             std::to_string(south) + "/" + std::to_string(north);
+  const fs::path session = run.work() / ("gmt-session" + axis);
+  fs::create_directory(session);
+  const CommandResult gmt = runCommand(
+      "cd " + quotedPath(run.work()) + " && export GMT_TMPDIR=" + quotedPath(session) +
+      " && gmt begin section" + axis + " ps && gmt sac " + files + " -JX15c/10c " + region + " " +
+      axis + " -M1c -W0.5p --MAP_ORIGIN_X=2c --MAP_ORIGIN_Y=2c && gmt end");
+  ASSERT_EQ(gmt.status, 0) << gmt.output;
+  const fs::path picture = run.work() / ("section" + axis + ".ps");
+  ASSERT_TRUE(readWholeFile(picture).starts_with("%!PS-Adobe")) << gmt.output;
+  const std::array<double, 4> ink =
+      inkBox(runCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + quotedPath(picture)));
+
+  constexpr double kPointsPerCm = 72 / 2.54;
+  const double origin = 2 * kPointsPerCm;
+  const auto height = [&](double place) {
+    return origin + (place - south) / (north - south) * 10 * kPointsPerCm;
+  };
+  const double amplitude = 1 * kPointsPerCm + 1;
+  EXPECT_NEAR(ink[0], origin, 2) << "left edge";
+  EXPECT_NEAR(ink[2], origin + 15 * kPointsPerCm, 2) << "right edge";
+  EXPECT_LE(ink[1], height(*nearest)) << "bottom";
+  EXPECT_GE(ink[1], height(*nearest) - amplitude) << "bottom";
+  EXPECT_GE(ink[3], height(*farthest)) << "top";
+  EXPECT_LE(ink[3], height(*farthest) + amplitude) << "top";
+}
+
+// The vertical files by their distance in km, the radial and the transverse
+// ones by their distance in degrees of arc (GCARC), as a section over the
+// globe is drawn.
+TEST(SacExportTools, GmtDrawsTheRecordSectionByDistanceInKmAndDegrees) {
   if (!haveTool("gmt"))
     GTEST_SKIP() << "gmt not found: install the Debian package gmt";
   if (!haveTool("gs"))
     GTEST_SKIP() << "gs not found: install the Debian package ghostscript";
   SacRun run;
-  const RunResult result = run.run(kArguments);
+  const RunResult result = run.run(kEveryComponent);
   ASSERT_EQ(result.exitStatus, 0) << result.console;
-  float nearest = 1e30f, farthest = 0;
+  std::vector<double> kilometres, degrees;
   for (const ListingTrace &trace : run.traces()) {
-    nearest = std::min(nearest, trace.distance);
-    farthest = std::max(farthest, trace.distance);
+    kilometres.push_back(trace.distance);
+    degrees.push_back(trace.distance / (6371 * std::numbers::pi / 180));
   }
-  // Time on x from the first to the last kept sample, distance on y (-Ek:
-  // from DIST, in km); no frame, so that all the ink is the seismograms.
-  const double start = 1.5, end = 1.5 + 0.01 * (kSampleLimit - 1);
-  const double south = std::floor(nearest) - 100, north = std::ceil(farthest) + 100;
-  const std::string region = "-R" + std::to_string(start) + "/" + std::to_string(end) + "/" +
-                             std::to_string(south) + "/" + std::to_string(north);
-  fs::create_directory(run.work() / "gmt-session");
-  const CommandResult gmt =
-      runCommand("cd " + quotedPath(run.work()) +
-                 " && export GMT_TMPDIR=" + quotedPath(run.work() / "gmt-session") +
-                 " && gmt begin section ps && gmt sac sac/*.z.sac -JX15c/10c " + region +
-                 " -Ek -M1c -W0.5p --MAP_ORIGIN_X=2c --MAP_ORIGIN_Y=2c && gmt end");
-  ASSERT_EQ(gmt.status, 0) << gmt.output;
-  const fs::path picture = run.work() / "section.ps";
-  ASSERT_TRUE(readWholeFile(picture).starts_with("%!PS-Adobe")) << gmt.output;
-  const std::array<double, 4> ink =
-      inkBox(runCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + quotedPath(picture)));
-
-  // Each trace is drawn at its distance, at most 1 cm (-M) above or below it,
-  // from its first sample at the left edge to its last at the right.
-  constexpr double kPointsPerCm = 72 / 2.54;
-  const double origin = 2 * kPointsPerCm;
-  const auto height = [&](double distance) {
-    return origin + (distance - south) / (north - south) * 10 * kPointsPerCm;
-  };
-  const double amplitude = 1 * kPointsPerCm + 1;
-  EXPECT_NEAR(ink[0], origin, 2) << "left edge";
-  EXPECT_NEAR(ink[2], origin + 15 * kPointsPerCm, 2) << "right edge";
-  EXPECT_LE(ink[1], height(nearest)) << "bottom";
-  EXPECT_GE(ink[1], height(nearest) - amplitude) << "bottom";
-  EXPECT_GE(ink[3], height(farthest)) << "top";
-  EXPECT_LE(ink[3], height(farthest) + amplitude) << "top";
+  {
+    SCOPED_TRACE("vertical, -Ek");
+    expectDrawnAtTheirPlaces(run, "sac/*.z.sac", "-Ek", kilometres, 100);
+  }
+  for (const char *files : {"sac/*.r.sac", "sac/*.t.sac"}) {
+    SCOPED_TRACE(std::string(files) + ", -Ed");
+    expectDrawnAtTheirPlaces(run, files, "-Ed", degrees, 1);
+  }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // offsets of the SAC format (header version 6, little-endian).
 
 #include "output/sac_file.h"
+#include "output/trace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zk {
@@ -65,9 +67,11 @@ struct TextField {
 
 TEST(SacHeader, FieldsAtTheirOffsetsAndEveryOtherUndefined) {
   const FloatField floats[] = {
-      {"DELTA", 0, 0.25f},  {"DEPMIN", 4, -3.0f},    {"DEPMAX", 8, 2.0f},   {"B", 20, 2.5f},
-      {"E", 24, 3.25f},     {"O", 28, 0.0f},         {"DIST", 200, 111.3f}, {"AZ", 204, 350.0f},
-      {"BAZ", 208, 170.0f}, {"DEPMEN", 224, 0.125f}, {"CMPAZ", 228, 0.0f},  {"CMPINC", 232, 90.0f},
+      {"DELTA", 0, 0.25f},       {"DEPMIN", 4, -3.0f}, {"DEPMAX", 8, 2.0f},
+      {"B", 20, 2.5f},           {"E", 24, 3.25f},     {"O", 28, 0.0f},
+      {"DIST", 200, 111.3f},     {"AZ", 204, 350.0f},  {"BAZ", 208, 170.0f},
+      {"DEPMEN", 224, 0.125f},   {"CMPAZ", 228, 0.0f}, {"CMPINC", 232, 90.0f},
+      {"GCARC", 212, 1.000945f}, // 111.3 km in degrees of arc
   };
   const IntegerField integers[] = {
       {"NZYEAR", 280, 1970}, {"NZJDAY", 284, 1}, {"NZHOUR", 288, 0},  {"NZMIN", 292, 0},
@@ -149,6 +153,78 @@ TEST(SacHeader, GeometryOfEachComponentAndTrace) {
     EXPECT_EQ(floatAt(header, 232), c.cmpinc);
     EXPECT_EQ(textAt(header, 440, 8), c.station);
     EXPECT_EQ(textAt(header, 600, 8), c.channel);
+  }
+}
+
+// The radial points along the trace's azimuth, away from the source, the
+// transverse 90 degrees clockwise from it; both horizontal, both within
+// [0, 360) however the listing gives the azimuth.
+TEST(SacHeader, RadialAndTransverseFollowTheAzimuth) {
+  struct Case {
+    float azimuth;
+    float radial, transverse; // CMPAZ
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, 90.0f},
+      {45.0f, 45.0f, 135.0f},
+      {270.0f, 270.0f, 0.0f},
+      {300.0f, 300.0f, 30.0f},
+      {-10.0f, 350.0f, 80.0f},
+      {359.5f, 359.5f, 89.5f},
+      {540.0f, 180.0f, 270.0f},
+      {-450.0f, 270.0f, 0.0f},
+      // a fraction of a degree that a float holds turns exactly
+      {12.345f, 12.345f, 102.345f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.azimuth);
+    SacTrace trace = kTrace;
+    trace.azimuth = c.azimuth;
+    trace.component = 'z';
+    const Header vertical = headerOf(trace, kSamples);
+    for (const auto &[letter, azimuth, channel] :
+         {std::tuple{'r', c.radial, "BXR     "}, std::tuple{'t', c.transverse, "BXT     "}}) {
+      trace.component = letter;
+      const Header header = headerOf(trace, kSamples);
+      EXPECT_EQ(floatAt(header, 228), azimuth) << letter;
+      EXPECT_EQ(floatAt(header, 232), 90.0f) << letter;
+      EXPECT_EQ(textAt(header, 600, 8), channel);
+      // Everything else is as in the trace's other files.
+      Header rest = header;
+      std::memcpy(rest.data() + 228, vertical.data() + 228, 8);
+      std::memcpy(rest.data() + 600, vertical.data() + 600, 8);
+      EXPECT_EQ(rest, vertical) << letter;
+    }
+  }
+}
+
+// GCARC on a sphere of 6371 km: expected values are the exact quotient
+// |d| × 180 / (6371 π), d the float distance, rounded once to a float.
+TEST(SacHeader, DistanceInDegreesOfArc) {
+  struct Case {
+    float distance;
+    float degrees;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f},
+      {111.19492664455873f, 1.0f}, // 6371 π / 180 km, one degree
+      {12.3f, 0x1.c515dep-4f},
+      {1000.0f, 0x1.1fc86ep+3f},
+      {-1000.0f, 0x1.1fc86ep+3f}, // a receiver behind the source is as far
+      {10007.5433f, 0x1.67fffep+6f},
+      {20015.0868f, 0x1.67fffep+7f}, // half the circumference, just short of it as a float
+      {40030.17f, 0x1.67fffep+8f},   // an arc length: not folded back beyond 180 degrees
+      {0.001f, 0x1.2dc324p-17f},
+      {3e38f, 0x1.03cdf8p+121f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.distance);
+    EXPECT_EQ(greatCircleDegrees(c.distance), c.degrees);
+    SacTrace trace = kTrace;
+    trace.distance = c.distance;
+    const Header header = headerOf(trace, kSamples);
+    EXPECT_EQ(floatAt(header, 200), c.distance);
+    EXPECT_EQ(floatAt(header, 212), c.degrees);
   }
 }
 
@@ -235,6 +311,13 @@ TEST(SacFileName, TraceFileNameWithoutItsDirectoryAndWithSuffix) {
   EXPECT_STREQ(sacFileName(name).data(), "r0123a045.e.sac");
   std::memcpy(name.data(), "talvek\\r****a***.z", name.size());
   EXPECT_STREQ(sacFileName(name).data(), "r****a***.z.sac");
+  // Radial and transverse: the trace's name with their own letter.
+  const TraceFileLayouts layouts = makeTraceFileLayouts();
+  for (const char letter : {'r', 't'})
+    EXPECT_STREQ(
+        sacFileName(makeTraceFileName(layouts, distanceCode(12.3f), azimuthCode(45.0f), letter))
+            .data(),
+        (std::string("r0123a045.") + letter + ".sac").c_str());
 }
 
 } // namespace

@@ -54,11 +54,10 @@ std::unique_ptr<LineReader> openListingOfWindows() {
 void readShortenedListing(std::FILE *outputFile, std::FILE *consoleFile, int consoleError) {
   const auto reader = openListingOfWindows();
   std::array<char, 256> outputBuffer;
-  std::setvbuf(outputFile, nullptr, _IONBF, 0);
-  TextSink outputs[] = {{.file = outputFile, .buffer = outputBuffer}};
+  TextSink outputs[] = {{.descriptor = ::fileno(outputFile), .buffer = outputBuffer}};
   writeLine(outputs[0], "pending name");
   std::array<char, 256> buffer;
-  TextSink console{.file = consoleFile, .buffer = buffer, .error = consoleError};
+  TextSink console{.descriptor = ::fileno(consoleFile), .buffer = buffer, .error = consoleError};
   writeLine(console, "pending line");
   startShortenedListingGuard(*reader, outputs, console, kStopLine);
   if (::ftruncate(reader->descriptor, 0) != 0)
@@ -124,7 +123,7 @@ TEST(ShortenedListingDeathTest, PassesASignalThatIsNotTheListingsToTheEarlierHan
     ::sigaction(SIGBUS, &earlier, nullptr);
     const auto reader = openListingOfWindows();
     std::array<char, 16> buffer;
-    TextSink console{.file = stdout, .buffer = buffer};
+    TextSink console{.descriptor = STDOUT_FILENO, .buffer = buffer};
     startShortenedListingGuard(*reader, {}, console, kStopLine);
     std::raise(SIGBUS);
     std::_Exit(5);
@@ -137,7 +136,7 @@ TEST(ShortenedListingGuard, StoppedLeavesTheEarlierHandler) {
   ASSERT_EQ(::sigaction(SIGBUS, nullptr, &before), 0);
   const auto reader = openListingOfWindows();
   std::array<char, 16> buffer;
-  TextSink console{.file = stdout, .buffer = buffer};
+  TextSink console{.descriptor = STDOUT_FILENO, .buffer = buffer};
   startShortenedListingGuard(*reader, {}, console, kStopLine);
   stopShortenedListingGuard();
   struct sigaction after {};

@@ -23,7 +23,7 @@ TEST(TextSinkLine, TheTextsInOrderOnOneLine) {
     std::FILE *file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     std::string buffer(bufferSize, '\0');
-    TextSink sink{file, std::span<char>(buffer)};
+    TextSink sink{::fileno(file), std::span<char>(buffer)};
     writeLine(sink, {"writing file ", "talvek\\r0100a045.e"});
     writeLine(sink, {});
     writeLine(sink, "last");
@@ -39,7 +39,7 @@ TEST(TextSinkLine, AFailedWriteIsKeptAndReported) {
   if (file == nullptr)
     GTEST_SKIP() << "no /dev/full here";
   std::array<char, 16> buffer{};
-  TextSink sink{file, std::span<char>(buffer)};
+  TextSink sink{::fileno(file), std::span<char>(buffer)};
   writeLine(sink, "a line longer than the buffer");
   writeLine(sink, "short");
   EXPECT_FALSE(closeSink(sink));

@@ -30,7 +30,7 @@ std::string referenceLines(const std::vector<float> &values) {
 
 std::string fastLines(const std::vector<float> &values) {
   std::vector<char> buffer(values.size() * 11 + 16);
-  TextSink sink{nullptr, buffer};
+  TextSink sink{-1, buffer};
   writeSampleLines(values, sink);
   return {buffer.data(), sink.used};
 }
@@ -77,7 +77,7 @@ TEST(TraceFileSampleLines, WritesThroughBuffersOfAnySize) {
     std::FILE *file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     std::vector<char> buffer(size);
-    TextSink sink{file, buffer};
+    TextSink sink{::fileno(file), buffer};
     writeLine(sink, "head");
     writeSampleLines(values, sink);
     writeLine(sink, "tail");

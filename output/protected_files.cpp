@@ -1,0 +1,128 @@
+#include "output/protected_files.h"
+
+#include "format/message_text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+namespace zk {
+namespace {
+
+bool sameFile(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The protected file that `status` is; nullptr when none.
+const ProtectedFile *protectedFileOf(const ProtectedFiles &files, const struct stat &status) {
+  for (std::size_t i = 0; i < files.count; ++i) {
+    const ProtectedFile &file = files.files[i];
+    if (file.known) {
+      if (file.device == status.st_dev && file.inode == status.st_ino)
+        return &file;
+      continue;
+    }
+    struct stat named {};
+    if (::stat(file.name, &named) == 0 && sameFile(named, status))
+      return &file;
+  }
+  return nullptr;
+}
+
+bool anyNamedOnly(const ProtectedFiles &files) {
+  for (std::size_t i = 0; i < files.count; ++i)
+    if (!files.files[i].known)
+      return true;
+  return false;
+}
+
+// Removes the file that opening `name` has just created, where a link may
+// have put it, and leaves the link.
+void removeCreated(int directory, const char *name) {
+  if (directory != AT_FDCWD)
+    return ::unlinkat(directory, name, 0), void();
+  if (char *created = ::realpath(name, nullptr)) {
+    ::unlink(created);
+    std::free(created);
+  }
+}
+
+} // namespace
+
+void protectNamedFile(ProtectedFiles &files, const char *name, std::string what) {
+  assert(files.count < files.files.size());
+  files.files[files.count++] = {name, false, 0, 0, std::move(what)};
+}
+
+void forgetNamedFiles(ProtectedFiles &files) {
+  std::size_t left = 0;
+  for (std::size_t i = 0; i < files.count; ++i)
+    if (files.files[i].known)
+      files.files[left++] = std::move(files.files[i]);
+  files.count = left;
+}
+
+void protectOpenFile(ProtectedFiles &files, int descriptor, std::string what) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0)
+    return;
+  ProtectedFile known{nullptr, true, status.st_dev, status.st_ino, std::move(what)};
+  for (std::size_t i = 0; i < files.count; ++i)
+    if (files.files[i].what == known.what)
+      return void(files.files[i] = std::move(known));
+  assert(files.count < files.files.size());
+  files.files[files.count++] = std::move(known);
+}
+
+void protectConsole(ProtectedFiles &files, int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+    protectOpenFile(files, descriptor, "the console (standard output)");
+}
+
+bool openOutputFile(int directory, const char *name, std::string_view shown,
+                    std::string_view refusal, Emptying emptying, const ProtectedFiles &files,
+                    OutputFile &file, std::string &failure) {
+  const auto stop = [&](std::string message) {
+    if (file.descriptor >= 0)
+      ::close(file.descriptor);
+    file.descriptor = -1;
+    failure = std::move(message);
+    return false;
+  };
+  const auto refuse = [&](const ProtectedFile &guarded) {
+    return stop(std::string(shown) + ": is " + guarded.what + "; " + std::string(refusal));
+  };
+  // A file found only by its name can be the output before the output is
+  // opened (opening a protected file can fail where looking it up does not),
+  // or only once the open has created it; with every protected file known,
+  // the open alone tells.
+  bool existed = true;
+  if (anyNamedOnly(files)) {
+    existed = ::fstatat(directory, name, &file.status, 0) == 0;
+    if (existed)
+      if (const ProtectedFile *guarded = protectedFileOf(files, file.status))
+        return refuse(*guarded);
+  }
+  file.descriptor = ::openat(directory, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (file.descriptor < 0 || ::fstat(file.descriptor, &file.status) != 0)
+    return stop(systemFailure(shown, "create", errno));
+  if (const ProtectedFile *guarded = protectedFileOf(files, file.status)) {
+    ::close(std::exchange(file.descriptor, -1));
+    if (!existed)
+      removeCreated(directory, name);
+    return refuse(*guarded);
+  }
+  // Only a regular file has a length to cut; a device or a pipe takes the
+  // bytes as they come.
+  if (emptying == Emptying::WhenOpened && S_ISREG(file.status.st_mode) &&
+      ::ftruncate(file.descriptor, 0) != 0)
+    return stop(systemFailure(shown, "create", errno));
+  return true;
+}
+
+} // namespace zk

@@ -1,0 +1,128 @@
+#include "output/run_outputs.h"
+
+#include "format/message_text.h"
+
+#include <fcntl.h>
+
+namespace zk {
+namespace {
+
+std::string listingWhat(const char *listingName) {
+  return std::string("the listing ") + listingName;
+}
+
+// 0, 1, 2 for the trace files' e, n, z; -1 for a component they do not take.
+int writtenComponentIndex(char letter) {
+  const std::size_t index = kWrittenComponents.text().find(letter);
+  return index == std::string_view::npos ? -1 : static_cast<int>(index);
+}
+
+} // namespace
+
+ComponentList preparedComponents(const OutputRequest &request) {
+  ComponentList components = kWrittenComponents;
+  for (const char letter : kPreparedComponentLetters) {
+    const bool asked = request.sacDirectory != nullptr && request.sacComponents.holds(letter);
+    if (asked && !components.holds(letter))
+      components.letters[components.count++] = letter;
+  }
+  return components;
+}
+
+bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const char *listingName,
+                    int consoleDescriptor, std::string &failure) {
+  outputs.request = request;
+  outputs.listingName = listingName;
+  // The picture is created before the listing and the plot-parameter files
+  // are open, so it knows them by their names; the run's own opens name them
+  // by what they are.
+  protectNamedFile(outputs.protectedFiles, listingName, listingWhat(listingName));
+  for (int c = 0; c < kComponents; ++c)
+    protectNamedFile(outputs.protectedFiles, kPlotParameterFileNames[c], plotParameterFileWhat(c));
+  protectConsole(outputs.protectedFiles, consoleDescriptor);
+  if (request.sectionFile != nullptr) {
+    outputs.section = std::make_unique<RecordSection>();
+    if (!openRecordSection(*outputs.section, request.sectionFile, outputs.protectedFiles, failure))
+      return false;
+    protectOpenFile(outputs.protectedFiles, outputs.section->file.descriptor,
+                    "the record section " + quoted(request.sectionFile));
+  }
+  forgetNamedFiles(outputs.protectedFiles);
+  return true;
+}
+
+bool startRunOutputs(RunOutputs &outputs, int listingDescriptor, std::string &failure) {
+  protectOpenFile(outputs.protectedFiles, listingDescriptor, listingWhat(outputs.listingName));
+  if (!openPlotParameterFiles(outputs.plotFiles, outputs.protectedFiles, failure))
+    return false;
+  return outputs.request.sacDirectory == nullptr ||
+         openSacDirectory(outputs.request.sacDirectory, outputs.sac, failure);
+}
+
+bool beginRunOutputs(RunOutputs &outputs, const OutputListing &listing, std::string &failure) {
+  outputs.listing = listing;
+  if (!writeParameterLine(outputs.plotFiles, listing.traceCount, listing.samplesPerTrace, failure))
+    return false;
+  if (outputs.section)
+    beginRecordSection(*outputs.section,
+                       {listing.title, listing.traceCount, listing.keptSamples, listing.startTime,
+                        listing.samplingInterval, listing.baselineCount, listing.sampleLimit});
+  return true;
+}
+
+void beginTraceOutputs(RunOutputs &outputs, std::int32_t traceNumber, float distance,
+                       float azimuth) {
+  outputs.traceNumber = traceNumber;
+  outputs.distance = distance;
+  outputs.azimuth = azimuth;
+  outputs.distanceCode = distanceCode(distance);
+  outputs.azimuthCode = azimuthCode(azimuth);
+  if (outputs.section)
+    addSectionTrace(*outputs.section, {distance, azimuth});
+}
+
+bool writeComponentOutputs(RunOutputs &outputs, char letter, std::span<const float> samples,
+                           TextSink &console, std::string &failure) {
+  const OutputListing &listing = outputs.listing;
+  const TraceFileName name =
+      makeTraceFileName(outputs.traceLayouts, outputs.distanceCode, outputs.azimuthCode, letter);
+  const int written = writtenComponentIndex(letter);
+  if (written >= 0 &&
+      !writeTraceFile(outputs.traceLayouts, name, listing.keptSamples, listing.samplingInterval,
+                      samples, outputs.protectedFiles, console, outputs.fileBuffer, failure))
+    return false;
+  if (outputs.section && written >= 0)
+    drawSectionComponent(*outputs.section, written, samples);
+  if (outputs.sac.descriptor >= 0 && outputs.request.sacComponents.holds(letter)) {
+    const SacTrace trace{outputs.traceNumber, letter,           listing.samplingInterval,
+                         listing.startTime,   outputs.distance, outputs.azimuth,
+                         listing.title};
+    if (!writeSacFile(outputs.sac, name, trace, samples, outputs.protectedFiles, outputs.fileBuffer,
+                      failure))
+      return false;
+  }
+  if (written < 0)
+    return true;
+  if (wasWrittenBefore(outputs.written, name))
+    writeLine(console, {"warning: ", nameText(name),
+                        " replaces the file of an earlier trace of the same name"});
+  else
+    recordWrittenName(outputs.written, name);
+  return appendTraceName(outputs.plotFiles, written, name, failure);
+}
+
+bool finishRunOutputs(RunOutputs &outputs, std::string &failure) {
+  return writeTitles(outputs.plotFiles, failure) &&
+         closePlotParameterFiles(outputs.plotFiles, failure) &&
+         (!outputs.section || finishRecordSection(*outputs.section, failure));
+}
+
+void abandonRunOutputs(RunOutputs &outputs) {
+  std::string ignored;
+  closePlotParameterFiles(outputs.plotFiles, ignored);
+  closeSacDirectory(outputs.sac);
+  if (outputs.section)
+    abandonRecordSection(*outputs.section);
+}
+
+} // namespace zk
