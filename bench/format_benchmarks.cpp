@@ -5,6 +5,7 @@
 
 #include "format/record_reader.h"
 #include "format/text_sink.h"
+#include "format/usual_exponent_lines.h"
 #include "format/usual_sample_line.h"
 #include "listing/listing_reader.h"
 #include "output/trace_file.h"
@@ -167,6 +168,28 @@ void BM_WriteTraceSamples(benchmark::State &state) {
   reportTimePerField(state, kTraceValues);
 }
 BENCHMARK(BM_WriteTraceSamples);
+
+// The lines of the same values by each path this processor offers:
+// 0 field by field, 1 SSE2, 2 AVX-512.
+void BM_WriteUsualExponentLinesBy(benchmark::State &state) {
+  const auto path = static_cast<ExponentLinesPath>(state.range(0));
+  if (!exponentLinesPathAvailable(path)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
+  constexpr std::size_t kTraceValues = 8190;
+  const std::vector<float> &values = writtenComponentValues();
+  std::vector<char> text(usualExponentLinesSize(kTraceValues));
+  std::size_t first = 0;
+  for (auto _ : state) {
+    writeUsualExponentLinesBy(path, {values.data() + first, kTraceValues}, text.data());
+    benchmark::DoNotOptimize(text.data());
+    benchmark::ClobberMemory();
+    first = first + 2 * kTraceValues > values.size() ? 0 : first + kTraceValues;
+  }
+  reportTimePerField(state, kTraceValues);
+}
+BENCHMARK(BM_WriteUsualExponentLinesBy)->DenseRange(0, 2);
 
 } // namespace
 } // namespace zk

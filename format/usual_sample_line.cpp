@@ -2,15 +2,12 @@
 
 #include "format/powers_of_ten.h"
 #include "format/short_decimal.h"
+#include "format/vector_target.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace zk {
 namespace {
@@ -180,14 +177,7 @@ bool readPortably(std::string_view line, float &time, float *amplitudes) {
 // as the portable path's float operations give. Zero mantissas give a signed
 // zero at any power. A line with a field that is neither goes to the
 // portable path, which decides it as ever.
-#define ZK_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-// GCC's intrinsics start their results from deliberately undefined
-// registers, which GCC 12 takes for uninitialised variables once inlined.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+ZK_BEGIN_VECTOR_PATHS
 
 constexpr std::size_t kTailStart = kLineWidth - 64;
 namespace lanes = short_decimal_detail;
@@ -291,7 +281,7 @@ ZK_TARGET_AVX512 bool readAvx512(std::string_view line, float &time, float *ampl
   return true;
 }
 
-#pragma GCC diagnostic pop
+ZK_END_VECTOR_PATHS
 #endif
 
 using LineReadFunction = bool (*)(std::string_view, float &, float *);
@@ -317,10 +307,8 @@ const LineReadFunction kBestFunction = bestFunction();
 
 bool sampleLinePathAvailable(SampleLinePath path) {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
   if (path == SampleLinePath::Avx512)
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
+    return processorHasAvx512();
 #endif
   return path == SampleLinePath::Portable;
 }
