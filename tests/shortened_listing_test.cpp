@@ -5,11 +5,11 @@
 // that was there before. The rest of the page where the listing now ends
 // reads as zeros instead, and the stop they lead to must name the shortening
 // too.
-#include "bench/listing_generator.h"
 #include "listing/listing_reader.h"
 #include "listing/shortened_listing_guard.h"
 #include "output/plot_parameter_files.h"
-#include "support/converter_run.h"
+#include "support/scratch.h"
+#include "tools/listing_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -184,17 +184,11 @@ void PrintTo(const ShorteningCase &c, std::ostream *os) {
 class ShortenedListingE2E : public ::testing::TestWithParam<ShorteningCase> {};
 
 TEST_P(ShortenedListingE2E, StopsNamingItWithEveryNameWrittenListed) {
-  ScratchDirectory scratch("zk-shortened-", std::chrono::seconds(60));
+  Scratch scratch;
   // Several mapped windows, and trace files longer than a FIFO holds.
-  SyntheticListing settings;
-  settings.traceCount = 12;
-  settings.samplesPerTrace = 8000;
-  settings.endTime = 79.99;
+  scratch.writeListing(
+      SyntheticListing{.traceCount = 12, .samplesPerTrace = 8000, .endTime = 79.99});
   const fs::path listing = scratch.work() / "zotrema.sig";
-  std::FILE *file = std::fopen(listing.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(writeSyntheticListing(file, settings));
-  std::fclose(file);
   const RunResult normal = scratch.run({"0"});
   ASSERT_EQ(normal.exitStatus, 0) << normal.console;
   const std::string announce = "writing file talvek\\";
