@@ -5,6 +5,8 @@
 
 #include "format/record_reader.h"
 #include "format/text_sink.h"
+#include "format/usual_exponent_lines.h"
+#include "format/usual_sample_line.h"
 #include "listing/listing_reader.h"
 #include "output/trace_file.h"
 #include "processing/component.h"
@@ -62,14 +64,14 @@ const std::vector<float> &writtenComponentValues() {
   return values;
 }
 
-void BM_ReadSampleLine(benchmark::State &state) {
+// Reads the varied lines in turn by `read` (time, amplitudes), which must take each.
+template <typename Read> void readVariedLines(benchmark::State &state, Read read) {
   const std::vector<std::string_view> &lines = variedSampleLines();
-  const ListingLayouts layouts = makeListingLayouts();
   float time = 0.0f;
   std::array<float, kSampleColumns> amplitudes{};
   std::size_t next = 0;
   for (auto _ : state) {
-    if (!readSampleLine(layouts.sampleLine, lines[next], time, amplitudes.data()).ok()) {
+    if (!read(lines[next], time, amplitudes.data())) {
       state.SkipWithError("a sample line does not read");
       break;
     }
@@ -80,7 +82,28 @@ void BM_ReadSampleLine(benchmark::State &state) {
   }
   reportTimePerField(state, kSampleLineFields);
 }
+
+void BM_ReadSampleLine(benchmark::State &state) {
+  const ListingLayouts layouts = makeListingLayouts();
+  readVariedLines(state, [&](std::string_view line, float &time, float *amplitudes) {
+    return readSampleLine(layouts.sampleLine, line, time, amplitudes).ok();
+  });
+}
 BENCHMARK(BM_ReadSampleLine);
+
+// The same lines by each path of the fast path this processor offers:
+// 0 portable, 1 AVX-512.
+void BM_ReadUsualSampleLineBy(benchmark::State &state) {
+  const auto path = static_cast<SampleLinePath>(state.range(0));
+  if (!sampleLinePathAvailable(path)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
+  readVariedLines(state, [path](std::string_view line, float &time, float *amplitudes) {
+    return readUsualSampleLineBy(path, line, time, amplitudes);
+  });
+}
+BENCHMARK(BM_ReadUsualSampleLineBy)->DenseRange(0, 1);
 
 // The same lines through the general record reader, the path of every line
 // not in the producer's exact shape: its fields go to the short-field
@@ -145,6 +168,28 @@ void BM_WriteTraceSamples(benchmark::State &state) {
   reportTimePerField(state, kTraceValues);
 }
 BENCHMARK(BM_WriteTraceSamples);
+
+// The lines of the same values by each path this processor offers:
+// 0 field by field, 1 SSE2, 2 AVX-512.
+void BM_WriteUsualExponentLinesBy(benchmark::State &state) {
+  const auto path = static_cast<ExponentLinesPath>(state.range(0));
+  if (!exponentLinesPathAvailable(path)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
+  constexpr std::size_t kTraceValues = 8190;
+  const std::vector<float> &values = writtenComponentValues();
+  std::vector<char> text(usualExponentLinesSize(kTraceValues));
+  std::size_t first = 0;
+  for (auto _ : state) {
+    writeUsualExponentLinesBy(path, {values.data() + first, kTraceValues}, text.data());
+    benchmark::DoNotOptimize(text.data());
+    benchmark::ClobberMemory();
+    first = first + 2 * kTraceValues > values.size() ? 0 : first + kTraceValues;
+  }
+  reportTimePerField(state, kTraceValues);
+}
+BENCHMARK(BM_WriteUsualExponentLinesBy)->DenseRange(0, 2);
 
 } // namespace
 } // namespace zk

@@ -3,33 +3,42 @@
 #
 #   bench/run_benchmark.sh [build-directory]      (default: build/release)
 #
-# Generates a listing of 200 traces x 8192 samples (about 125 MB) once,
-# converts it five times with a baseline count of 100, each time into a fresh
-# talvek/ and then once more over the files that run wrote, and prints the
-# median wall time, user and system CPU time and peak resident memory of the
-# converter for both. Beside them it prints the I/O floor measured in the same
-# run: reading the listing once (cat to /dev/null) plus copying the converter's
-# own output tree (cp -r of talvek/ and the .par files) into a fresh directory,
-# and again over that copy, median of five, and the ratios converter/floor.
-# Each round also converts once with --sac sac (fresh talvek/ and sac/), the
-# run that writes every component as a SAC file too, reported beside the run
-# without it, with the ratio of their wall times, and once with --section
-# section.svg (fresh talvek/), the run that also draws its record section,
-# reported the same way.
-# Then it converts a listing of about 1 MiB five times (fresh and rewritten)
-# for its median times and peak resident memory.
+# Generates a listing of 200 traces x 8192 samples (about 125 MB) and converts
+# it five times with a baseline count of 100: each round converts into a fresh
+# talvek/, then reads the listing (cat to /dev/null) and copies the output
+# tree (cp -r of talvek/ and the .par files) into a fresh directory, the I/O
+# floor of that round; then converts again over the files it wrote and copies
+# again over the copy. It prints the medians of the converter's wall time,
+# user and system CPU time and peak resident memory, fresh and over the
+# earlier files, beside the floor, with two kinds of ratio: median over
+# median (each run to its own floor: fresh to the fresh copy, the second run
+# to the second copy) and pair by pair (each round's converter run to that
+# round's fresh floor, the median of the five ratios).
+# Each round also converts, each into a fresh talvek/ (and sac/), once with
+# --sac sac, once with --section section.svg, once with every --section-...
+# option at once (windows that keep everything), once with those and --sac
+# sac --sac-components enzrt, and once with --sac sac --sac-components enzrt
+# alone; each is reported beside the run without options with the median of
+# its wall time over that round's fresh run.
+# Then it does the same, without --sac and --section, on the format's largest
+# listing, 999 traces x 16500 samples (about 1.25 GB, 2997 trace files): it
+# prints how much free space that needs in the temporary directory (the
+# listing, the output and its copy) and skips it, saying so, when there is not
+# that much. Last, it converts a listing of about 1 MiB five times (fresh and
+# rewritten) for its median times and peak resident memory.
 #
 # Everything happens in one temporary directory (under $TMPDIR, default /tmp),
-# so the listing, the output and its copies share one file system; it is
-# removed at the end. Needs bash, coreutils and GNU time (/usr/bin/time, the
-# Debian package "time"). A missing build directory is configured (the release
-# preset for the default one); the converter and the generator are brought up
-# to date before measuring.
+# so the listing, the output and its copies share one file system; each
+# listing is removed once measured, the directory at the end. Needs bash,
+# coreutils and GNU time (/usr/bin/time, the Debian package "time"). A missing
+# build directory is configured (the release preset for the default one); the
+# converter and the generator are brought up to date before measuring.
 set -euo pipefail
 export LC_ALL=C
 
 readonly kRepetitions=5
 readonly kBigTraces=200 kBigSamples=8192
+readonly kLargestTraces=999 kLargestSamples=16500
 readonly kSmallTraces=2 kSmallSamples=6900 # 1,048,800 bytes of sample lines: about 1 MiB
 readonly kBaselineCount=100
 readonly kSeed=1
@@ -139,19 +148,20 @@ rewrite_in() {
   cd "$work_dir"
 }
 
-# One conversion in $1 with --sac sac, into fresh talvek/ and sac/.
-convert_with_sac_in() {
-  rm -rf -- "$1/talvek" "$1/sac" "$1"/kalemot?.par
+# One conversion in $1 with the options that follow, into fresh talvek/ and
+# sac/ and without the picture of an earlier run.
+convert_with_options_in() {
+  rm -rf -- "$1/talvek" "$1/sac" "$1/section.svg" "$1"/kalemot?.par
   mkdir "$1/talvek"
-  rewrite_in "$1" --sac sac
+  rewrite_in "$1" "${@:2}"
 }
 
-# One conversion in $1 with --section section.svg, into a fresh talvek/.
-convert_with_section_in() {
-  rm -rf -- "$1/talvek" "$1/section.svg" "$1"/kalemot?.par
-  mkdir "$1/talvek"
-  rewrite_in "$1" --section section.svg
-}
+# Every option of the record section, with windows that keep every sample and trace.
+readonly kSectionOptions=(--section section.svg --section-components zrt --section-reduce 6
+  --section-scale distance:1 --section-fill --section-time=-1e9:1e9 --section-distance=-1e9:1e9)
+readonly kEverySacComponent=(--sac sac --sac-components enzrt)
+# The runs with options, by the suffix of their arrays.
+readonly kOptionRuns=(sac section options options_sac enzrt)
 
 # Appends the last measurement to the arrays named by the prefix $1.
 record() {
@@ -160,72 +170,112 @@ record() {
   system_runs+=("$last_system_us") rss_runs+=("$last_rss_kib")
 }
 
-# --- The 125 MB listing: converter and I/O floor ----------------------------
+# --- A large listing: converter and I/O floor --------------------------------
 
-big=$work_dir/big
-copy=$work_dir/copy
-generate_listing "$big" "$kBigTraces" "$kBigSamples"
-listing_bytes=$(stat -c %s "$big/zotrema.sig")
+ratio_of() { echo $(($2 > 0 ? ($1 * 100 + $2 / 2) / $2 : 0)); }
 
-fresh_wall=() fresh_user=() fresh_system=() fresh_rss=()
-rewritten_wall=() rewritten_user=() rewritten_system=() rewritten_rss=()
-sac_wall=() sac_user=() sac_system=() sac_rss=()
-section_wall=() section_user=() section_system=() section_rss=()
-read_wall=() copy_wall=() recopy_wall=() floor_wall=() refloor_wall=()
-for ((run = 1; run <= kRepetitions; ++run)); do
-  echo "converting ${kBigTraces} x ${kBigSamples}: run $run of $kRepetitions" >&2
-  convert_in "$big"
-  record fresh
-  rewrite_in "$big"
-  record rewritten
+# Bytes the listing of $1 traces x $2 samples, its output and the copy of
+# that take, with a page of slack a file: about 76 bytes a sample line, 10.2 a
+# sample of each component.
+space_needed() {
+  local listing=$(($1 * ($2 * 76 + 80)))
+  local output=$(($1 * 3 * ($2 * 10 + ($2 + 4) / 5 + 4096)))
+  echo $((listing + 2 * output))
+}
 
-  measured cat "$big/zotrema.sig"
-  read_wall+=("$last_wall_us")
-  rm -rf -- "$copy"
-  mkdir "$copy"
-  outputs=("$big/talvek" "$big/kalemote.par" "$big/kalemotn.par" "$big/kalemotz.par")
-  measured cp -r "${outputs[@]}" "$copy/"
-  copy_wall+=("$last_wall_us")
-  measured cp -r "${outputs[@]}" "$copy/"
-  recopy_wall+=("$last_wall_us")
-  floor_wall+=($((read_wall[-1] + copy_wall[-1])))
-  refloor_wall+=($((read_wall[-1] + recopy_wall[-1])))
-  rm -rf -- "$copy"
+free_bytes() {
+  local line
+  line=$(df -Pk -- "$1" | tail -n 1)
+  local available
+  read -r _ _ _ available _ <<<"$line"
+  echo $((available * 1024))
+}
 
-  convert_with_sac_in "$big"
-  record sac
-  convert_with_section_in "$big"
-  record section
-done
+# Records the last measurement as the run with options $2 of the listing $1,
+# with its ratio to that round's fresh run without options.
+record_option_run() {
+  local -n fresh_runs=${1}_fresh_wall pair_runs=${1}_${2}_pair
+  record "${1}_$2"
+  pair_runs+=("$(ratio_of "$last_wall_us" "${fresh_runs[-1]}")")
+}
 
-# --- The record section's options on the 125 MB listing ----------------------
-# Every option of the picture at once, with windows that keep every sample and
-# trace, and the same with the SAC export of all five components: each into
-# fresh talvek/ (and sac/), against the run without options.
-readonly kSectionOptions=(--section section.svg --section-components zrt --section-reduce 6
-  --section-scale distance:1 --section-fill --section-time=-1e9:1e9 --section-distance=-1e9:1e9)
-section_options_wall=() section_options_user=() section_options_system=() section_options_rss=()
-section_sac_wall=() section_sac_user=() section_sac_system=() section_sac_rss=()
-for ((run = 1; run <= kRepetitions; ++run)); do
-  echo "converting ${kBigTraces} x ${kBigSamples} with every section option: run $run of $kRepetitions" >&2
-  rm -rf -- "$big/talvek" "$big/sac" "$big/section.svg" "$big"/kalemot?.par
-  mkdir "$big/talvek"
-  rewrite_in "$big" "${kSectionOptions[@]}"
-  record section_options
-  rm -rf -- "$big/talvek" "$big/sac" "$big/section.svg" "$big"/kalemot?.par
-  mkdir "$big/talvek"
-  rewrite_in "$big" "${kSectionOptions[@]}" --sac sac --sac-components enzrt
-  record section_sac
-done
-# --- (end of the record section's options) ----------------------------------
-section_bytes=$(stat -c %s "$big/section.svg")
-sac_files=("$big"/sac/*.sac)
-sac_bytes=$(du -cb "$big/sac" | tail -n 1)
-sac_bytes=${sac_bytes%%[[:space:]]*}
-trace_files=("$big"/talvek/*)
-output_bytes=$(du -cb "$big/talvek" "$big"/kalemot?.par | tail -n 1)
-output_bytes=${output_bytes%%[[:space:]]*}
-rm -rf -- "$big"
+# Measures the listing of $2 traces x $3 samples in $work_dir/$1 with the
+# arrays named by the prefix $1; a fourth argument "extras" adds the runs
+# with --sac and --section. Sets ${1}_listing_bytes, ${1}_output_bytes,
+# ${1}_trace_files.
+measure_listing() {
+  local name=$1 traces=$2 samples=$3 extras=${4:-}
+  local dir=$work_dir/$name copy=$work_dir/copy run fresh_floor
+  local kind
+  for kind in fresh rewritten "${kOptionRuns[@]}"; do
+    declare -ga "${name}_${kind}_wall=()" "${name}_${kind}_user=()" \
+      "${name}_${kind}_system=()" "${name}_${kind}_rss=()" "${name}_${kind}_pair=()"
+  done
+  declare -ga "${name}_read=()" "${name}_copy=()" "${name}_recopy=()" "${name}_floor=()" \
+    "${name}_refloor=()" "${name}_fresh_pair=()" "${name}_rewritten_pair=()"
+  local -n read_runs=${name}_read copy_runs=${name}_copy recopy_runs=${name}_recopy
+  local -n floor_runs=${name}_floor refloor_runs=${name}_refloor
+  local -n fresh_pairs=${name}_fresh_pair rewritten_pairs=${name}_rewritten_pair
+  local -n fresh_runs=${name}_fresh_wall rewritten_runs=${name}_rewritten_wall
+  generate_listing "$dir" "$traces" "$samples"
+  declare -g "${name}_listing_bytes=$(stat -c %s "$dir/zotrema.sig")"
+  local outputs=("$dir/talvek" "$dir/kalemote.par" "$dir/kalemotn.par" "$dir/kalemotz.par")
+  for ((run = 1; run <= kRepetitions; ++run)); do
+    echo "converting ${traces} x ${samples}: run $run of $kRepetitions" >&2
+    convert_in "$dir"
+    record "${name}_fresh"
+    measured cat "$dir/zotrema.sig"
+    read_runs+=("$last_wall_us")
+    rm -rf -- "$copy"
+    mkdir "$copy"
+    measured cp -r "${outputs[@]}" "$copy/"
+    copy_runs+=("$last_wall_us")
+    fresh_floor=$((read_runs[-1] + copy_runs[-1]))
+    floor_runs+=("$fresh_floor")
+    fresh_pairs+=("$(ratio_of "${fresh_runs[-1]}" "$fresh_floor")")
+
+    rewrite_in "$dir"
+    record "${name}_rewritten"
+    rewritten_pairs+=("$(ratio_of "${rewritten_runs[-1]}" "$fresh_floor")")
+    measured cp -r "${outputs[@]}" "$copy/"
+    recopy_runs+=("$last_wall_us")
+    refloor_runs+=($((read_runs[-1] + recopy_runs[-1])))
+    rm -rf -- "$copy"
+
+    if [[ $extras == extras ]]; then
+      convert_with_options_in "$dir" --sac sac
+      record_option_run "$name" sac
+      local sac_files=("$dir"/sac/*.sac) sac_bytes
+      sac_bytes=$(du -cb "$dir/sac" | tail -n 1)
+      declare -g "${name}_sac_files=${#sac_files[@]}" "${name}_sac_bytes=${sac_bytes%%[[:space:]]*}"
+      convert_with_options_in "$dir" --section section.svg
+      record_option_run "$name" section
+      declare -g "${name}_section_bytes=$(stat -c %s "$dir/section.svg")"
+      convert_with_options_in "$dir" "${kSectionOptions[@]}"
+      record_option_run "$name" options
+      convert_with_options_in "$dir" "${kSectionOptions[@]}" "${kEverySacComponent[@]}"
+      record_option_run "$name" options_sac
+      convert_with_options_in "$dir" "${kEverySacComponent[@]}"
+      record_option_run "$name" enzrt
+    fi
+  done
+  local trace_files=("$dir"/talvek/*) output_bytes
+  output_bytes=$(du -cb "$dir/talvek" "$dir"/kalemot?.par | tail -n 1)
+  declare -g "${name}_trace_files=${#trace_files[@]}" "${name}_output_bytes=${output_bytes%%[[:space:]]*}"
+  rm -rf -- "$dir"
+}
+
+measure_listing big "$kBigTraces" "$kBigSamples" extras
+
+largest_needed=$(space_needed "$kLargestTraces" "$kLargestSamples")
+largest_free=$(free_bytes "$work_dir")
+echo "the largest listing, ${kLargestTraces} x ${kLargestSamples}, needs about" \
+  "$(as_mb "$largest_needed") MB free in $work_dir; $(as_mb "$largest_free") MB are free" >&2
+largest_measured=
+if ((largest_free >= largest_needed)); then
+  measure_listing largest "$kLargestTraces" "$kLargestSamples"
+  largest_measured=yes
+fi
 
 # --- The 1 MiB listing: peak resident memory ---------------------------------
 
@@ -243,73 +293,83 @@ done
 
 # --- Report ------------------------------------------------------------------
 
-ratio_of() { echo $(($2 > 0 ? ($1 * 100 + $2 / 2) / $2 : 0)); }
-floor=$(median "${floor_wall[@]}")
-refloor=$(median "${refloor_wall[@]}")
-big_rss=$(median "${fresh_rss[@]}")
 small_rss=$(median "${small_rss[@]}")
 
-row() { printf '%-34s %8s %8s %8s %8s %13s\n' "$@"; }
-# A converter row: label, the arrays' prefix, and the floor to divide by (or "").
+row() { printf '%-36s %8s %8s %8s %8s %8s %13s\n' "$@"; }
+# A converter row: label, the arrays' prefix, the floor to divide by (or "")
+# and the pair ratios' array (or "").
 converter_row() {
   local -n wall_runs=${2}_wall user_runs=${2}_user system_runs=${2}_system rss_runs=${2}_rss
-  local wall ratio=''
+  local wall ratio='' pairs=''
   wall=$(median "${wall_runs[@]}")
   [[ -n $3 ]] && ratio=$(as_hundredths "$(ratio_of "$wall" "$3")")
+  if [[ -n $4 ]]; then
+    local -n pair_runs=$4
+    pairs=$(as_hundredths "$(median "${pair_runs[@]}")")
+  fi
   row "$1" "$(as_seconds "$wall")" "$(as_seconds "$(median "${user_runs[@]}")")" \
-    "$(as_seconds "$(median "${system_runs[@]}")")" "$ratio" "$(as_mib "$(median "${rss_runs[@]}")")"
+    "$(as_seconds "$(median "${system_runs[@]}")")" "$ratio" "$pairs" \
+    "$(as_mib "$(median "${rss_runs[@]}")")"
 }
-echo
-echo "zotrema2kalemot $kBaselineCount, median of $kRepetitions runs"
-echo "listing ${kBigTraces} x ${kBigSamples} samples, $(as_mb "$listing_bytes") MB;" \
-  "output ${#trace_files[@]} trace files and 3 .par files, $(as_mb "$output_bytes") MB"
-row "" "wall s" "user s" "system s" "/ floor" "peak RSS MiB"
-converter_row "converter, fresh talvek/" fresh "$floor"
-converter_row "converter, over the last run's" rewritten "$refloor"
-converter_row "converter --sac, fresh (+ sac/)" sac "$floor"
-converter_row "converter --section, fresh talvek/" section "$floor"
-row "I/O floor, fresh (read + copy)" "$(as_seconds "$floor")" "" "" "" ""
-row "I/O floor, over the last copy" "$(as_seconds "$refloor")" "" "" "" ""
-row "  read listing (cat)" "$(as_seconds "$(median "${read_wall[@]}")")" "" "" "" ""
-row "  copy output (cp -r), fresh" "$(as_seconds "$(median "${copy_wall[@]}")")" "" "" "" ""
-row "  copy output (cp -r), over it" "$(as_seconds "$(median "${recopy_wall[@]}")")" "" "" "" ""
-converter_row "converter, $(as_mb "$small_bytes") MB listing, fresh" small ""
-converter_row "converter, $(as_mb "$small_bytes") MB listing, over" resmall ""
-row "peak RSS, larger minus smaller" "" "" "" "" "$(as_mib $((big_rss - small_rss)))"
-echo "with --sac: ${#sac_files[@]} SAC files, $(as_mb "$sac_bytes") MB; wall time" \
-  "$(as_hundredths "$(ratio_of "$(median "${sac_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without"
-echo "with --section: a picture of $(as_mb "$section_bytes") MB; wall time" \
-  "$(as_hundredths "$(ratio_of "$(median "${section_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without"
-# The record section's options (measured in their own block above).
-converter_row "every --section-... option, fresh" section_options "$floor"
-converter_row "  and --sac --sac-components enzrt" section_sac "$floor"
-echo "with every --section-... option: wall time" \
-  "$(as_hundredths "$(ratio_of "$(median "${section_options_wall[@]}")" "$(median "${fresh_wall[@]}")")") x the run without;" \
-  "with --sac --sac-components enzrt too:" \
-  "$(as_hundredths "$(ratio_of "$(median "${section_sac_wall[@]}")" "$(median "${fresh_wall[@]}")")") x"
 
-# --- Every SAC component: east, north, vertical, radial, transverse ---------
-# The 125 MB listing once more, converted fresh with every SAC component
-# (five SAC files a trace, radial and transverse prepared beside the trace
-# files' three), each round right after a fresh run without options, so that
-# both see the same machine; the ratio of their median wall times.
-readonly kEveryComponentOptions=(--sac sac --sac-components enzrt)
-generate_listing "$big" "$kBigTraces" "$kBigSamples"
-plain_wall=() plain_user=() plain_system=() plain_rss=()
-components_wall=() components_user=() components_system=() components_rss=()
-for ((run = 1; run <= kRepetitions; ++run)); do
-  echo "converting ${kBigTraces} x ${kBigSamples} with ${kEveryComponentOptions[*]}: run $run of $kRepetitions" >&2
-  convert_in "$big"
-  record plain
-  rm -rf -- "$big/talvek" "$big/sac" "$big"/kalemot?.par
-  mkdir "$big/talvek"
-  rewrite_in "$big" "${kEveryComponentOptions[@]}"
-  record components
-done
-components_files=("$big"/sac/*.sac)
-rm -rf -- "$big"
+# The table of the listing measured with the prefix $1.
+listing_table() {
+  local name=$1
+  local -n listing_bytes=${name}_listing_bytes output_bytes=${name}_output_bytes
+  local -n trace_files=${name}_trace_files
+  local -n read_runs=${name}_read copy_runs=${name}_copy recopy_runs=${name}_recopy
+  local -n floor_runs=${name}_floor refloor_runs=${name}_refloor
+  local floor refloor
+  floor=$(median "${floor_runs[@]}")
+  refloor=$(median "${refloor_runs[@]}")
+  echo
+  echo "listing $2 x $3 samples, $(as_mb "$listing_bytes") MB;" \
+    "output $trace_files trace files and 3 .par files, $(as_mb "$output_bytes") MB"
+  row "" "wall s" "user s" "system s" "/ floor" "pairs" "peak RSS MiB"
+  converter_row "converter, fresh talvek/" "${name}_fresh" "$floor" "${name}_fresh_pair"
+  converter_row "converter, over the last run's" "${name}_rewritten" "$refloor" \
+    "${name}_rewritten_pair"
+  if [[ ${4:-} == extras ]]; then
+    converter_row "converter --sac, fresh (+ sac/)" "${name}_sac" "$floor" ""
+    converter_row "converter --section, fresh talvek/" "${name}_section" "$floor" ""
+    converter_row "every --section-... option, fresh" "${name}_options" "$floor" ""
+    converter_row "  and --sac --sac-components enzrt" "${name}_options_sac" "$floor" ""
+    converter_row "--sac --sac-components enzrt alone" "${name}_enzrt" "$floor" ""
+  fi
+  row "I/O floor, fresh (read + copy)" "$(as_seconds "$floor")" "" "" "" "" ""
+  row "I/O floor, over the last copy" "$(as_seconds "$refloor")" "" "" "" "" ""
+  row "  read listing (cat)" "$(as_seconds "$(median "${read_runs[@]}")")" "" "" "" "" ""
+  row "  copy output (cp -r), fresh" "$(as_seconds "$(median "${copy_runs[@]}")")" "" "" "" "" ""
+  row "  copy output (cp -r), over it" "$(as_seconds "$(median "${recopy_runs[@]}")")" "" "" "" "" ""
+  local -n rss_runs=${name}_fresh_rss
+  row "peak RSS, this minus the 1 MB's" "" "" "" "" "" \
+    "$(as_mib $(($(median "${rss_runs[@]}") - small_rss)))"
+}
+
 echo
-converter_row "converter, fresh talvek/" plain "$floor"
-converter_row "converter --sac, every component" components "$floor"
-echo "with ${kEveryComponentOptions[*]}: ${#components_files[@]} SAC files; wall time" \
-  "$(as_hundredths "$(ratio_of "$(median "${components_wall[@]}")" "$(median "${plain_wall[@]}")")") x the run without"
+echo "zotrema2kalemot $kBaselineCount, median of $kRepetitions runs; \"/ floor\": median over" \
+  "the median floor (fresh to fresh copy, over to the copy over it); \"pairs\": median of" \
+  "each round's run over that round's fresh floor"
+listing_table big "$kBigTraces" "$kBigSamples" extras
+# Median of the pair ratios of the run with options $1 on the 125 MB listing.
+option_ratio() {
+  local -n pair_runs=big_${1}_pair
+  as_hundredths "$(median "${pair_runs[@]}")"
+}
+echo "wall time over the same round's run without options (median of the pairs):"
+echo "  --sac: $(option_ratio sac) x ($big_sac_files SAC files, $(as_mb "$big_sac_bytes") MB)"
+echo "  --section: $(option_ratio section) x (a picture of $(as_mb "$big_section_bytes") MB)"
+echo "  every --section-... option: $(option_ratio options) x;" \
+  "with --sac --sac-components enzrt too: $(option_ratio options_sac) x;" \
+  "--sac --sac-components enzrt alone: $(option_ratio enzrt) x"
+if [[ -n $largest_measured ]]; then
+  listing_table largest "$kLargestTraces" "$kLargestSamples"
+else
+  echo
+  echo "listing $kLargestTraces x $kLargestSamples samples: skipped, it needs about" \
+    "$(as_mb "$largest_needed") MB free in $work_dir and $(as_mb "$largest_free") MB are"
+fi
+echo
+row "" "wall s" "user s" "system s" "" "" "peak RSS MiB"
+converter_row "converter, $(as_mb "$small_bytes") MB listing, fresh" small "" ""
+converter_row "converter, $(as_mb "$small_bytes") MB listing, over" resmall "" ""

@@ -2,6 +2,7 @@
 
 #include "format/number_fields.h"
 #include "format/powers_of_ten.h"
+#include "format/vector_target.h"
 
 #include <algorithm>
 #include <array>
@@ -194,6 +195,181 @@ void placeFourLines(const float *values, char *text) {
 
 #endif
 
+#if defined(__x86_64__)
+
+// Sixteen lines (eighty values) at a time with AVX-512 and byte permutes:
+// sixteen values a step, converted as placeFourFields does, then their text
+// (fields and line ends, contiguous in the lines) composed from the digits,
+// exponents and leads by byte permutations and stored in three pieces.
+ZK_BEGIN_VECTOR_PATHS
+
+constexpr std::size_t kWideStep = 16;
+constexpr std::size_t kWideBlockLines = 16;
+constexpr std::size_t kWideBlockValues = kWideBlockLines * kUsualFieldsPerLine;
+constexpr std::size_t kWideSteps = kWideBlockValues / kWideStep;
+constexpr std::size_t kPiecesPerStep = 3; // 163 or 164 characters
+
+constexpr std::size_t placeOf(std::size_t value) {
+  return value / kUsualFieldsPerLine * kLineSize + value % kUsualFieldsPerLine * kUsualFieldWidth;
+}
+
+// One 64-byte piece of a step's text: for each byte, where it comes from.
+// Text bytes index the digits (0-63: four a value) and exponents (64-127),
+// lead bytes the leads (a value's lane); the rest are points and line ends.
+struct WidePiece {
+  std::array<unsigned char, 64> index{};
+  std::uint64_t text = 0;
+  std::uint64_t lead = 0;
+  std::uint64_t point = 0;
+  std::uint64_t lineEnd = 0;
+  std::uint64_t stored = 0;
+  std::size_t offset = 0; // in the block
+};
+
+constexpr auto kWidePieces = [] {
+  std::array<std::array<WidePiece, kPiecesPerStep>, kWideSteps> pieces{};
+  for (std::size_t step = 0; step < kWideSteps; ++step) {
+    const std::size_t first = step * kWideStep;
+    const std::size_t begin = placeOf(first);
+    const std::size_t end =
+        step + 1 < kWideSteps ? placeOf(first + kWideStep) : kWideBlockLines * kLineSize;
+    for (std::size_t j = 0; j < kPiecesPerStep; ++j) {
+      WidePiece &piece = pieces[step][j];
+      piece.offset = begin + 64 * j;
+      for (std::size_t b = 0; b < 64 && piece.offset + b < end; ++b) {
+        const std::uint64_t bit = std::uint64_t{1} << b;
+        piece.stored |= bit;
+        const std::size_t at = piece.offset + b;
+        const std::size_t column = at % kLineSize;
+        if (column == kLineSize - 1) {
+          piece.lineEnd |= bit;
+          continue;
+        }
+        const std::size_t lane =
+            at / kLineSize * kUsualFieldsPerLine + column / kUsualFieldWidth - first;
+        const std::size_t p = column % kUsualFieldWidth;
+        if (p == 0) {
+          piece.lead |= bit;
+          piece.index[b] = static_cast<unsigned char>(lane);
+        } else if (p == 1) {
+          piece.point |= bit;
+        } else {
+          piece.text |= bit;
+          piece.index[b] =
+              static_cast<unsigned char>(p < 6 ? 4 * lane + p - 2 : 64 + 4 * lane + p - 6);
+        }
+      }
+    }
+  }
+  return pieces;
+}();
+
+ZK_TARGET_AVX512 __m512i tensAndOnesWide(__m512i pairs) { // each 16-bit lane below 100
+  const __m512i tens = _mm512_mulhi_epu16(pairs, _mm512_set1_epi16(6592));
+  const __m512i ones = _mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
+  return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
+}
+
+// The fixed point of half of the lanes (as placeFourFields); sets `decided`
+// and `nextDecade` for them.
+ZK_TARGET_AVX512 __m512i fixedPointHalf(__m256 magnitudes, __m256i biased, __mmask8 &decided,
+                                        __mmask8 &nextDecade) {
+  const __m512d scales =
+      _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, biased, kOctaveScales.data(), 8);
+  const __m512d lower = _mm512_mul_pd(_mm512_cvtps_pd(magnitudes), scales);
+  nextDecade = _mm512_cmp_pd_mask(lower, _mm512_set1_pd(10000.0), _CMP_GE_OQ);
+  const __m512d scaled = _mm512_mask_mul_pd(lower, nextDecade, lower, _mm512_set1_pd(0.1));
+  const __m512i fixed = _mm512_add_epi64(
+      _mm512_and_si512(
+          _mm512_castpd_si512(_mm512_add_pd(scaled, _mm512_set1_pd(kFixedPointOffset))),
+          _mm512_set1_epi64(kFixedPointMask)),
+      _mm512_set1_epi64(std::int64_t{1} << (kFractionBits - 1)));
+  const __m512i fractionMask = _mm512_set1_epi64(kFractionMask);
+  const __m512i margin = _mm512_set1_epi64(kMidpointMarginIn2ToMinus28);
+  const __m512i shifted = _mm512_and_si512(
+      _mm512_add_epi64(_mm512_and_si512(fixed, fractionMask), margin), fractionMask);
+  decided = _mm512_cmpgt_epi64_mask(shifted, _mm512_add_epi64(margin, margin));
+  return fixed;
+}
+
+// Sixteen values' text at `text`, the block's text from `step`; false
+// (nothing written) where placeFourFields would decline one of them.
+ZK_TARGET_AVX512 bool placeSixteenFields(const float *values, std::size_t step, char *block) {
+  const __m512 x = _mm512_loadu_ps(values);
+  const __m512i bits = _mm512_castps_si512(x);
+  const __m512i biased = _mm512_srli_epi32(_mm512_slli_epi32(bits, 1), 24);
+  if ((_mm512_cmpeq_epi32_mask(biased, _mm512_setzero_si512()) |
+       _mm512_cmpeq_epi32_mask(biased, _mm512_set1_epi32(255))) != 0)
+    return false;
+  const __m512 magnitudes =
+      _mm512_castsi512_ps(_mm512_and_si512(bits, _mm512_set1_epi32(0x7FFFFFFF)));
+  __mmask8 decidedLow;
+  __mmask8 decidedHigh;
+  __mmask8 nextLow;
+  __mmask8 nextHigh;
+  const __m512i fixedLow = fixedPointHalf(_mm512_castps512_ps256(magnitudes),
+                                          _mm512_castsi512_si256(biased), decidedLow, nextLow);
+  const __m512i fixedHigh =
+      fixedPointHalf(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(magnitudes), 1)),
+                     _mm512_extracti64x4_epi64(biased, 1), decidedHigh, nextHigh);
+  if ((decidedLow & decidedHigh) != 0xFF)
+    return false;
+  __m512i digits = _mm512_inserti64x4(
+      _mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srli_epi64(fixedLow, kFractionBits))),
+      _mm512_cvtepi64_epi32(_mm512_srli_epi64(fixedHigh, kFractionBits)), 1); // 1000 … 10000
+  const auto nextDecade = static_cast<__mmask16>(nextLow | nextHigh << 8);
+  const __mmask16 carried = _mm512_cmpeq_epi32_mask(digits, _mm512_set1_epi32(10000));
+  digits = _mm512_mask_sub_epi32(digits, carried, digits, _mm512_set1_epi32(10000 - 1000));
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i octave = _mm512_add_epi32(
+      _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(biased, _mm512_set1_epi32(127)),
+                                           _mm512_set1_epi32(1233)),
+                        12),
+      one);
+  // The octave's, one more in its second decade, one more where rounding carried.
+  const __m512i inDecade = _mm512_mask_add_epi32(octave, nextDecade, octave, one);
+  const __m512i exponent = _mm512_mask_add_epi32(inDecade, carried, inDecade, one);
+
+  const __m512i high = _mm512_srli_epi16(_mm512_mulhi_epu16(digits, _mm512_set1_epi16(5243)), 3);
+  const __m512i low = _mm512_sub_epi16(digits, _mm512_mullo_epi16(high, _mm512_set1_epi16(100)));
+  const __m512i digitText = _mm512_add_epi8(
+      tensAndOnesWide(_mm512_or_si512(high, _mm512_slli_epi32(low, 16))), _mm512_set1_epi8('0'));
+  const __m512i negative = _mm512_srai_epi32(exponent, 31);
+  const __m512i magnitude = _mm512_sub_epi32(_mm512_xor_si512(exponent, negative), negative);
+  const __m512i exponentText = _mm512_add_epi32(
+      _mm512_add_epi32(_mm512_set1_epi32(0x30302B45),                          // "E+00"
+                       _mm512_and_si512(negative, _mm512_set1_epi32(0x0200))), // '+' → '-'
+      _mm512_slli_epi32(tensAndOnesWide(magnitude), 16));
+  const __m512i leads =
+      _mm512_mask_blend_epi8(_mm512_cmplt_epi32_mask(bits, _mm512_setzero_si512()),
+                             _mm512_set1_epi8('0'), _mm512_set1_epi8('-'));
+
+  for (const WidePiece &piece : kWidePieces[step]) {
+    const __m512i index = _mm512_loadu_si512(piece.index.data());
+    __m512i bytes = _mm512_maskz_permutex2var_epi8(piece.text, digitText, index, exponentText);
+    bytes = _mm512_mask_permutexvar_epi8(bytes, piece.lead, index, leads);
+    bytes = _mm512_mask_blend_epi8(piece.point, bytes, _mm512_set1_epi8('.'));
+    bytes = _mm512_mask_blend_epi8(piece.lineEnd, bytes, _mm512_set1_epi8('\n'));
+    _mm512_mask_storeu_epi8(block + piece.offset, piece.stored, bytes);
+  }
+  return true;
+}
+
+ZK_TARGET_AVX512 void placeSixteenLines(const float *values, char *text) {
+  for (std::size_t step = 0; step < kWideSteps; ++step)
+    if (!placeSixteenFields(values + step * kWideStep, step, text))
+      for (std::size_t i = 0; i < kWideStep; ++i) {
+        const std::size_t value = step * kWideStep + i;
+        writeUsualExponentFields({values + value, 1}, text + placeOf(value));
+      }
+  for (std::size_t line = 1; line <= kWideBlockLines; ++line)
+    text[line * kLineSize - 1] = '\n';
+}
+
+ZK_END_VECTOR_PATHS
+
+#endif
+
 } // namespace
 
 void writeUsualExponentLinesPortably(std::span<const float> values, char *text) {
@@ -202,15 +378,61 @@ void writeUsualExponentLinesPortably(std::span<const float> values, char *text) 
                              std::min(kUsualFieldsPerLine, values.size() - first), text);
 }
 
-void writeUsualExponentLines(std::span<const float> values, char *text) {
-  std::size_t first = 0;
+bool exponentLinesPathAvailable(ExponentLinesPath path) {
+  switch (path) {
+  case ExponentLinesPath::Portable:
+    return true;
+  case ExponentLinesPath::Sse2:
 #if defined(__SSE2__)
-  for (; first + kBlockValues <= values.size(); first += kBlockValues) {
-    placeFourLines(values.data() + first, text);
-    text += kBlockLines * kLineSize;
+    return true;
+#else
+    return false;
+#endif
+  case ExponentLinesPath::Avx512:
+#if defined(__x86_64__)
+    return processorHasAvx512();
+#else
+    return false;
+#endif
   }
+  return false;
+}
+
+void writeUsualExponentLinesBy(ExponentLinesPath path, std::span<const float> values, char *text) {
+  std::size_t first = 0;
+#if defined(__x86_64__)
+  if (path == ExponentLinesPath::Avx512)
+    for (; first + kWideBlockValues <= values.size(); first += kWideBlockValues) {
+      placeSixteenLines(values.data() + first, text);
+      text += kWideBlockLines * kLineSize;
+    }
+#endif
+#if defined(__SSE2__)
+  if (path != ExponentLinesPath::Portable)
+    for (; first + kBlockValues <= values.size(); first += kBlockValues) {
+      placeFourLines(values.data() + first, text);
+      text += kBlockLines * kLineSize;
+    }
 #endif
   writeUsualExponentLinesPortably(values.subspan(first), text);
+}
+
+namespace {
+
+// The widest path the processor offers, chosen once.
+ExponentLinesPath widestPath() {
+  for (const ExponentLinesPath path : {ExponentLinesPath::Avx512, ExponentLinesPath::Sse2})
+    if (exponentLinesPathAvailable(path))
+      return path;
+  return ExponentLinesPath::Portable;
+}
+
+const ExponentLinesPath kWidestPath = widestPath();
+
+} // namespace
+
+void writeUsualExponentLines(std::span<const float> values, char *text) {
+  writeUsualExponentLinesBy(kWidestPath, values, text);
 }
 
 } // namespace zk

@@ -1,6 +1,8 @@
 #include "format/usual_sample_line.h"
 
+#include "format/powers_of_ten.h"
 #include "format/short_decimal.h"
+#include "format/vector_target.h"
 
 #include <array>
 #include <bit>
@@ -147,9 +149,7 @@ ShortDecimal amplitudeOf(const unsigned char *p) {
   return number;
 }
 
-} // namespace
-
-bool readUsualSampleLine(std::string_view line, float &time, float *amplitudes) {
+bool readPortably(std::string_view line, float &time, float *amplitudes) {
   if (line.size() < kLineWidth)
     return false;
   const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
@@ -163,6 +163,203 @@ bool readUsualSampleLine(std::string_view line, float &time, float *amplitudes) 
     if (!roundShortDecimal(amplitudeOf(fields + kAmplitudeStride * k), amplitudes[k]))
       return false;
   return true;
+}
+
+#if defined(__x86_64__)
+
+// The AVX-512 path checks the line's columns in two 64-byte pieces (columns
+// 0-63 and 11-74), gathers each amplitude's digits and signs into a 64-bit
+// lane by one byte permutation, and turns them into integers with two
+// multiply-adds. It rounds the seven fields in lanes as the short conversion
+// does: where every power of ten is a float, by the same float operations;
+// otherwise in doubles, the mantissa times the double nearest 10^power, taken
+// when no float midpoint lies within the product's error and the value is a
+// normal float, and then it is the float nearest the exact value. Zero
+// mantissas give a signed zero at any power. A line with a field that is
+// neither goes to the portable path, which decides it as ever.
+ZK_BEGIN_VECTOR_PATHS
+
+constexpr std::size_t kTailStart = kLineWidth - 64;
+namespace lanes = short_decimal_detail;
+constexpr std::int64_t kMinPowerIndex = lanes::kMinPower - kMinDoublePower;
+constexpr std::int64_t kMaxPowerIndex = lanes::kMaxPower - kMinDoublePower;
+constexpr std::int64_t kMidpointLow =
+    static_cast<std::int64_t>(lanes::kFloatMidpoint - lanes::kMidpointMarginInDoubleUlps);
+constexpr std::int64_t kMidpointSpan = 2 * lanes::kMidpointMarginInDoubleUlps;
+constexpr std::int64_t kDoubleOfInteger = 0x4330000000000000; // 2^52: its low bits hold an integer
+constexpr std::int64_t kFloatSignBit = std::int64_t{1} << 31;
+// The powers of ten that are floats, padded to a register of sixteen with
+// ones, so that any lane's pick divides a zero mantissa to zero.
+constexpr auto kFloatPowerTable = [] {
+  std::array<float, 16> table{};
+  table.fill(1.0f);
+  for (int k = 0; k <= lanes::kMaxExactFloatPower; ++k)
+    table[static_cast<std::size_t>(k)] = lanes::kFloatPowers[k];
+  return table;
+}();
+
+// Lane 1 + k holds amplitude k's bytes "ddddxxls": the mantissa's four
+// digits, the exponent's two, the lead and the exponent's sign; lanes 0 and 7
+// stay zero. Indices below 64 pick from the head, from 64 on from the tail.
+constexpr auto kFieldBytes = [] {
+  std::array<unsigned char, 64> index{};
+  for (std::size_t k = 0; k < kAmplitudes; ++k) {
+    const std::size_t f = kFirstAmplitudeStart + kAmplitudeStride * k;
+    const std::size_t columns[8] = {f + 2, f + 3, f + 4, f + 5, f + 8, f + 9, f, f + 7};
+    for (std::size_t i = 0; i < 8; ++i)
+      index[8 * (k + 1) + i] =
+          static_cast<unsigned char>(columns[i] < 64 ? columns[i] : 64 + columns[i] - kTailStart);
+  }
+  return index;
+}();
+constexpr std::uint64_t kAmplitudeLanes = 0x00FFFFFFFFFFFF00u;
+constexpr std::uint64_t kDigitBytes = 0x003F3F3F3F3F3F00u;
+
+ZK_TARGET_AVX512 __mmask64 outsideRanges(__m512i bytes, std::size_t start) {
+  const __m512i low = _mm512_loadu_si512(kRanges.low.data() + start);
+  const __m512i span = _mm512_loadu_si512(kRanges.span.data() + start);
+  const __m512i odd = _mm512_loadu_si512(kRanges.odd.data() + start);
+  const __m512i pair = _mm512_loadu_si512(kRanges.pair.data() + start);
+  const __m512i offset = _mm512_sub_epi8(bytes, low);
+  // (offset >> 1) & pair in 16-bit lanes: pair keeps only each byte's bit 0.
+  const __m512i ends = _mm512_xor_si512(_mm512_and_si512(offset, odd),
+                                        _mm512_and_si512(_mm512_srli_epi16(offset, 1), pair));
+  return _mm512_cmpgt_epu8_mask(offset, span) |
+         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) | _mm512_test_epi8_mask(ends, ends);
+}
+
+// The lanes' magnitudes as the portable path's float operations give them,
+// when every lane's power of ten is a float (or its mantissa zero): the
+// mantissa (below 2^24, a float) times or divided by it, one correctly
+// rounded operation on exact operands.
+ZK_TARGET_AVX512 bool roundInFloats(__m512i mantissa, __m512i power, __m256 &magnitudes) {
+  const __m256i narrowMantissa = _mm512_cvtepi64_epi32(mantissa);
+  const __m256i narrowPower = _mm512_cvtepi64_epi32(power);
+  const __m256i distance = _mm256_abs_epi32(narrowPower);
+  const __m256i exact = _mm256_or_si256(
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes::kMaxExactFloatPower + 1), distance),
+      _mm256_cmpeq_epi32(narrowMantissa, _mm256_setzero_si256()));
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(exact)) != 0xFF)
+    return false;
+  // A zero mantissa beyond the table picks one of its entries (never zero).
+  const __m256 powers = _mm512_castps512_ps256(_mm512_permutexvar_ps(
+      _mm512_castsi256_si512(distance), _mm512_loadu_ps(kFloatPowerTable.data())));
+  const __m256 floats = _mm256_cvtepi32_ps(narrowMantissa);
+  magnitudes = _mm256_blendv_ps(
+      _mm256_mul_ps(floats, powers), _mm256_div_ps(floats, powers),
+      _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_setzero_si256(), narrowPower)));
+  return true;
+}
+
+// The lanes' magnitudes by the short conversion's double path: true when
+// every lane is decided.
+ZK_TARGET_AVX512 bool roundInDoubles(__m512i mantissa, __m512i power, __m256 &magnitudes) {
+  const __m512i index = _mm512_sub_epi64(power, _mm512_set1_epi64(kMinDoublePower));
+  const __m512i clamped =
+      _mm512_min_epi64(_mm512_max_epi64(index, _mm512_set1_epi64(kMinPowerIndex)),
+                       _mm512_set1_epi64(kMaxPowerIndex));
+  const __m512d exactMantissa = _mm512_sub_pd(
+      _mm512_castsi512_pd(_mm512_or_si512(mantissa, _mm512_set1_epi64(kDoubleOfInteger))),
+      _mm512_castsi512_pd(_mm512_set1_epi64(kDoubleOfInteger)));
+  const __m512d wide =
+      _mm512_mul_pd(exactMantissa,
+                    _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, clamped, kDoublePowers, 8));
+  const __m512i below = _mm512_sub_epi64(
+      _mm512_and_si512(_mm512_castpd_si512(wide),
+                       _mm512_set1_epi64(static_cast<std::int64_t>(lanes::kBelowFloatPrecision))),
+      _mm512_set1_epi64(kMidpointLow));
+  const __mmask8 near = _mm512_cmple_epu64_mask(below, _mm512_set1_epi64(kMidpointSpan));
+  const __mmask8 normal = _mm512_cmp_pd_mask(wide, _mm512_set1_pd(lanes::kMinNormal), _CMP_GE_OQ) &
+                          _mm512_cmp_pd_mask(wide, _mm512_set1_pd(lanes::kMax), _CMP_LE_OQ);
+  const __mmask8 inRange = _mm512_cmpeq_epi64_mask(index, clamped);
+  const __mmask8 zero = _mm512_cmpeq_epi64_mask(mantissa, _mm512_setzero_si512());
+  if (static_cast<__mmask8>(zero | (inRange & normal & ~near)) != 0xFF)
+    return false;
+  magnitudes = _mm512_maskz_cvtpd_ps(0xFF, wide);
+  return true;
+}
+
+ZK_TARGET_AVX512 bool readAvx512(std::string_view line, float &time, float *amplitudes) {
+  if (line.size() < kLineWidth)
+    return false;
+  const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
+  const __m512i head = _mm512_loadu_si512(columns);
+  const __m512i tail = _mm512_loadu_si512(columns + kTailStart);
+  ShortDecimal timeNumber;
+  if ((outsideRanges(head, 0) | outsideRanges(tail, kTailStart)) != 0 ||
+      !scanTime(columns + kTimeStart, timeNumber))
+    return false;
+  const __m512i fields = _mm512_maskz_permutex2var_epi8(
+      kAmplitudeLanes, head, _mm512_loadu_si512(kFieldBytes.data()), tail);
+  const __m512i digits = _mm512_mask_sub_epi8(fields, kDigitBytes, fields, _mm512_set1_epi8('0'));
+  // Two-digit numbers, then the mantissa and the exponent's magnitude in the
+  // low and high half of each lane.
+  const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi64(0x0000010A010A010A));
+  const __m512i numbers = _mm512_madd_epi16(pairs, _mm512_set1_epi64(0x0000000100010064));
+  const __m512i minus = _mm512_set1_epi64('-');
+  const __mmask8 negative =
+      _mm512_cmpeq_epi64_mask(
+          _mm512_and_si512(_mm512_srli_epi64(fields, 48), _mm512_set1_epi64(0xFF)), minus) |
+      static_cast<__mmask8>(timeNumber.negative);
+  const __mmask8 negativeExponent = _mm512_cmpeq_epi64_mask(_mm512_srli_epi64(fields, 56), minus);
+  const __m512i mantissa = _mm512_mask_set1_epi64(
+      _mm512_and_si512(numbers, _mm512_set1_epi64(0xFFFFFFFF)), 1, timeNumber.mantissa);
+  const __m512i magnitude = _mm512_srli_epi64(numbers, 32);
+  // The time's lane, and the empty last one, have exponent 0: power -4 as the time's.
+  const __m512i power = _mm512_sub_epi64(
+      _mm512_mask_sub_epi64(magnitude, negativeExponent, _mm512_setzero_si512(), magnitude),
+      _mm512_set1_epi64(kDecimals));
+  __m256 magnitudes;
+  if (!roundInFloats(mantissa, power, magnitudes) && !roundInDoubles(mantissa, power, magnitudes))
+    return readPortably(line, time, amplitudes);
+  const __m256i signs = _mm512_cvtepi64_epi32(_mm512_maskz_set1_epi64(negative, kFloatSignBit));
+  const __m256 values = _mm256_or_ps(magnitudes, _mm256_castsi256_ps(signs));
+  time = _mm256_cvtss_f32(values);
+  const __m256 shifted =
+      _mm256_permutevar8x32_ps(values, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0));
+  _mm512_mask_storeu_ps(amplitudes, 0x3F, _mm512_castps256_ps512(shifted));
+  return true;
+}
+
+ZK_END_VECTOR_PATHS
+#endif
+
+using LineReadFunction = bool (*)(std::string_view, float &, float *);
+
+LineReadFunction functionOf(SampleLinePath path) {
+#if defined(__x86_64__)
+  if (path == SampleLinePath::Avx512)
+    return readAvx512;
+#endif
+  (void)path;
+  return readPortably;
+}
+
+// The widest path the processor offers, chosen once.
+LineReadFunction bestFunction() {
+  return sampleLinePathAvailable(SampleLinePath::Avx512) ? functionOf(SampleLinePath::Avx512)
+                                                         : readPortably;
+}
+
+const LineReadFunction kBestFunction = bestFunction();
+
+} // namespace
+
+bool sampleLinePathAvailable(SampleLinePath path) {
+#if defined(__x86_64__)
+  if (path == SampleLinePath::Avx512)
+    return processorHasAvx512();
+#endif
+  return path == SampleLinePath::Portable;
+}
+
+bool readUsualSampleLineBy(SampleLinePath path, std::string_view line, float &time,
+                           float *amplitudes) {
+  return functionOf(path)(line, time, amplitudes);
+}
+
+bool readUsualSampleLine(std::string_view line, float &time, float *amplitudes) {
+  return kBestFunction(line, time, amplitudes);
 }
 
 bool readUsualSampleLineOf(std::string_view text, float &time, float *amplitudes,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace zk {
@@ -18,6 +19,19 @@ inline constexpr std::size_t kUsualSampleLineWidth = 75;
 // them, each as it is found) when every field of the line has the usual shape
 // and value; false (values unspecified) otherwise.
 bool readUsualSampleLine(std::string_view line, float &time, float *amplitudes);
+
+// The ways the fast path can take: the portable one on every machine, and
+// where the processor offers it (asked at run time) AVX-512 with byte
+// permutes, which checks, gathers and rounds a line's fields in vector lanes.
+// Both give the same bits and decline the same lines; readUsualSampleLine
+// takes the widest one offered.
+enum class SampleLinePath : std::uint8_t { Portable, Avx512 };
+
+bool sampleLinePathAvailable(SampleLinePath path);
+
+// readUsualSampleLine by `path`, which must be available.
+bool readUsualSampleLineBy(SampleLinePath path, std::string_view line, float &time,
+                           float *amplitudes);
 
 inline bool readUsualSampleLine(std::string_view line, float (&values)[kSampleLineValues]) {
   return readUsualSampleLine(line, values[0], &values[1]);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <thread>
@@ -19,19 +20,38 @@
 namespace zk {
 namespace {
 
-// Both paths' lines, with a guard character after them that neither may touch.
-void expectSameLines(const std::vector<float> &values) {
-  const std::size_t size = usualExponentLinesSize(values.size());
-  std::string vector(size + 1, '#');
-  std::string portable(size + 1, '#');
-  writeUsualExponentLines(values, vector.data());
-  writeUsualExponentLinesPortably(values, portable.data());
-  ASSERT_EQ(portable.back(), '#');
-  ASSERT_EQ(vector, portable);
+// The vector paths this processor offers; those it lacks are named once.
+const std::vector<ExponentLinesPath> &vectorPaths() {
+  static const std::vector<ExponentLinesPath> paths = [] {
+    std::vector<ExponentLinesPath> offered;
+    for (const ExponentLinesPath path : {ExponentLinesPath::Sse2, ExponentLinesPath::Avx512})
+      if (exponentLinesPathAvailable(path))
+        offered.push_back(path);
+      else
+        std::printf("skipped: this processor lacks vector path %d of the lines\n",
+                    static_cast<int>(path));
+    return offered;
+  }();
+  return paths;
 }
 
-TEST(UsualExponentLines, EveryCountAroundTheBlocksOfFourLines) {
-  for (std::size_t count = 0; count <= 61; ++count) {
+// Each vector path against the portable one, each with a guard character
+// after the lines that none may touch.
+void expectSameLines(const std::vector<float> &values) {
+  const std::size_t size = usualExponentLinesSize(values.size());
+  std::string portable(size + 1, '#');
+  writeUsualExponentLinesPortably(values, portable.data());
+  ASSERT_EQ(portable.back(), '#');
+  for (const ExponentLinesPath path : vectorPaths()) {
+    std::string vector(size + 1, '#');
+    writeUsualExponentLinesBy(path, values, vector.data());
+    ASSERT_EQ(vector, portable) << "path " << static_cast<int>(path);
+  }
+}
+
+TEST(UsualExponentLines, EveryCountAroundTheBlocks) {
+  // Past two blocks of sixteen lines and the blocks of four after them.
+  for (std::size_t count = 0; count <= 200; ++count) {
     SCOPED_TRACE(count);
     std::vector<float> values;
     for (std::size_t i = 0; i < count; ++i)
@@ -40,8 +60,8 @@ TEST(UsualExponentLines, EveryCountAroundTheBlocksOfFourLines) {
   }
 }
 
-// A value the vector step declines, at every place of a block, among values
-// it takes: the other three of its step of four must still come out right.
+// A value the vector steps decline, at every place of a block, among values
+// they take: the others of its step must still come out right.
 TEST(UsualExponentLines, DeclinedValuesAtEveryPlaceOfABlock) {
   const float declined[] = {0.0f,
                             -0.0f,
@@ -54,9 +74,9 @@ TEST(UsualExponentLines, DeclinedValuesAtEveryPlaceOfABlock) {
                             std::numeric_limits<float>::max(),
                             std::numeric_limits<float>::min()};
   for (const float value : declined) {
-    for (std::size_t place = 0; place < 20; ++place) {
+    for (std::size_t place = 0; place < 80; ++place) {
       SCOPED_TRACE(::testing::Message() << value << " at " << place);
-      std::vector<float> values(20, -0.8125f);
+      std::vector<float> values(80, -0.8125f);
       values[place] = value;
       expectSameLines(values);
     }

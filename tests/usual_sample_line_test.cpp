@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 
 namespace zk {
@@ -69,26 +70,33 @@ TEST(UsualSampleLine, TakesTheProducersShapesWithTheExactBits) {
 
 // Lines in shapes the fast path leaves to the general reader, which reads
 // them or names the field it cannot read.
-TEST(UsualSampleLine, LeavesOtherShapesToTheGeneralReader) {
-  struct Case {
-    int field; // replaced from its first column: 0 the time, 1 to 6 the amplitudes
-    const char *text;
-    bool readable;
-  };
-  const Case cases[] = {
-      {0, "1234.567", true},    {0, " 1 2.0000", true},   {0, "  12.345", true},
-      {0, "- 1.0000", true},    {0, "  1.2E+1", true},    {1, "1.2345E+02", true},
-      {1, "0.12 4E+02", true},  {1, "0.1234+002", true},  {1, "0.12345678", true},
-      {1, "  .1234E+2", true},  {1, "0.1234e-03", true},  {1, "0.1234D+05", true},
-      {2, "0.1234E-45", true},  {2, "0.3403E+39", true},  {5, "0.1234E+0 ", true},
-      {6, "   1.25   ", true},  {1, " .1234E+02", true},  {1, "+.1234E+02", true},
-      {3, "/.1234E+02", false}, {3, "..1234E+02", false}, {3, "0.1234E,02", false},
-      {4, "*.1234E+02", false}, {4, "0.1234E*02", false}, {4, "0,1234E+02", false},
-      {0, "  0.00x0", false},
-  };
-  for (const Case &c : cases) {
+struct OtherShape {
+  int field; // replaced from its first column: 0 the time, 1 to 6 the amplitudes
+  const char *text;
+  bool readable;
+
+  std::string line() const {
     std::string line = kTime + kAmplitudes;
-    line.replace(sampleLineField(c.field).start, std::string_view(c.text).size(), c.text);
+    line.replace(sampleLineField(field).start, std::string_view(text).size(), text);
+    return line;
+  }
+};
+
+constexpr OtherShape kOtherShapes[] = {
+    {0, "1234.567", true},    {0, " 1 2.0000", true},   {0, "  12.345", true},
+    {0, "- 1.0000", true},    {0, "  1.2E+1", true},    {1, "1.2345E+02", true},
+    {1, "0.12 4E+02", true},  {1, "0.1234+002", true},  {1, "0.12345678", true},
+    {1, "  .1234E+2", true},  {1, "0.1234e-03", true},  {1, "0.1234D+05", true},
+    {2, "0.1234E-45", true},  {2, "0.3403E+39", true},  {5, "0.1234E+0 ", true},
+    {6, "   1.25   ", true},  {1, " .1234E+02", true},  {1, "+.1234E+02", true},
+    {3, "/.1234E+02", false}, {3, "..1234E+02", false}, {3, "0.1234E,02", false},
+    {4, "*.1234E+02", false}, {4, "0.1234E*02", false}, {4, "0,1234E+02", false},
+    {0, "  0.00x0", false},
+};
+
+TEST(UsualSampleLine, LeavesOtherShapesToTheGeneralReader) {
+  for (const OtherShape &c : kOtherShapes) {
+    const std::string line = c.line();
     float values[kSampleLineValues];
     EXPECT_FALSE(readUsualSampleLine(line, values)) << line;
     EXPECT_EQ(recordReaderReads(line), c.readable) << line;
@@ -122,6 +130,106 @@ TEST(UsualSampleLine, AgreesWithTheExactConversionOnEveryFourDigitField) {
   // Exponents -33 … +38 give normal floats for every nonzero mantissa: 72 of
   // 199, and the zero mantissa is fine at every exponent.
   EXPECT_GT(taken, lines * 72 / 199 - lines / 100);
+}
+
+// Each vector path the processor offers against the portable one: the same
+// lines taken, the same bits. Every four-digit field of the producer's shape
+// at every exponent, both signs, in each column; lines mixing signs,
+// exponents and times at random; and the shapes that go to the general reader.
+TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
+  const auto agrees = [](SampleLinePath path, const std::string &line) {
+    float portable[kSampleLineValues];
+    float vector[kSampleLineValues];
+    const bool portableTakes =
+        readUsualSampleLineBy(SampleLinePath::Portable, line, portable[0], &portable[1]);
+    const bool vectorTakes = readUsualSampleLineBy(path, line, vector[0], &vector[1]);
+    EXPECT_EQ(vectorTakes, portableTakes) << line;
+    if (!portableTakes || !vectorTakes)
+      return portableTakes == vectorTakes;
+    for (int i = 0; i < kSampleLineValues; ++i)
+      if (bitsOf(vector[i]) != bitsOf(portable[i])) {
+        ADD_FAILURE() << "value " << i << " of \"" << line << '"';
+        return false;
+      }
+    return true;
+  };
+  const auto field = [](char lead, int mantissa, int exponent) {
+    char text[32];
+    std::snprintf(text, sizeof text, " %c.%04dE%c%02d", lead, mantissa, exponent < 0 ? '-' : '+',
+                  exponent < 0 ? -exponent : exponent);
+    return std::string(text);
+  };
+  for (const SampleLinePath path : {SampleLinePath::Avx512}) {
+    if (!sampleLinePathAvailable(path)) {
+      std::printf("skipped: this processor lacks vector path %d\n", static_cast<int>(path));
+      continue;
+    }
+    for (const char lead : {'0', '-'})
+      for (int exponent = -99; exponent <= 99; ++exponent)
+        for (int first = 0; first < 10000; first += 6) {
+          std::string line = kTime;
+          for (int m = first; m < first + 6; ++m)
+            line += field(lead, m % 10000, exponent);
+          if (!agrees(path, line))
+            return;
+        }
+    std::mt19937 random(5);
+    const auto pick = [&](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    char time[32];
+    for (int i = 0; i < 200000; ++i) {
+      const int whole = pick(0, 2) == 0 ? pick(0, 999) : pick(0, 99);
+      std::snprintf(time, sizeof time, "%4s%d.%04d", pick(0, 1) ? "-" : "", whole, pick(0, 9999));
+      std::string line = std::string(time).substr(std::string(time).size() - 9);
+      for (int k = 0; k < 6; ++k)
+        line += field(pick(0, 1) ? '-' : '0', pick(0, 3) == 0 ? 0 : pick(0, 9999),
+                      pick(0, 1) ? pick(-12, 4) : pick(-99, 99));
+      if (!agrees(path, line))
+        return;
+    }
+    for (const OtherShape &shape : kOtherShapes)
+      agrees(path, shape.line());
+    // A line end in a free column: the skipped first, the time's, before an amplitude.
+    for (const std::size_t column : {0, 2, 9, 64}) {
+      std::string line = kTime + kAmplitudes;
+      line[column] = '\n';
+      agrees(path, line);
+    }
+  }
+}
+
+// The time's three columns before the point in every arrangement of blanks,
+// signs, digits and another character: the fast path takes exactly those of
+// the shape blanks, an optional sign, digits, with the exact bits.
+TEST(UsualSampleLine, TakesTheTimesLeadingColumnsOfTheUsualShapeOnly) {
+  const std::string alphabet = " +-0123456789x";
+  const auto usualShape = [](const std::string &columns) {
+    std::size_t i = 0;
+    while (i < 3 && columns[i] == ' ')
+      ++i;
+    if (i < 3 && (columns[i] == '+' || columns[i] == '-'))
+      ++i;
+    while (i < 3 && columns[i] >= '0' && columns[i] <= '9')
+      ++i;
+    return i == 3;
+  };
+  for (const char a : alphabet)
+    for (const char b : alphabet)
+      for (const char c : alphabet) {
+        const std::string columns{a, b, c};
+        const std::string line = " " + columns + ".0625" + kAmplitudes;
+        if (usualShape(columns)) {
+          EXPECT_TRUE(fastMatchesExact(line)) << line;
+          continue;
+        }
+        for (const SampleLinePath path : {SampleLinePath::Portable, SampleLinePath::Avx512}) {
+          float values[kSampleLineValues];
+          if (sampleLinePathAvailable(path)) {
+            EXPECT_FALSE(readUsualSampleLineBy(path, line, values[0], &values[1])) << line;
+          }
+        }
+      }
 }
 
 // Straight from the reader's text: only a line of exactly the usual width,

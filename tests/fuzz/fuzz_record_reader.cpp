@@ -160,8 +160,14 @@ void checkWrite(const Layout &layout, std::span<const WriteValue> values) {
 
 void checkUsualSampleLine(std::string_view record) {
   float fast[kSampleLineValues];
-  if (!readUsualSampleLine(record, fast))
+  float portable[kSampleLineValues];
+  const bool taken = readUsualSampleLine(record, fast);
+  const bool portablyTaken =
+      readUsualSampleLineBy(SampleLinePath::Portable, record, portable[0], &portable[1]);
+  check(taken == portablyTaken, "the sample-line paths take different lines");
+  if (!taken)
     return;
+  check(std::memcmp(fast, portable, sizeof fast) == 0, "the sample-line paths read other bits");
   static const Layout layout = makeListingLayouts().sampleLine;
   float general[kSampleLineValues];
   ReadTarget targets[kSampleLineValues];
