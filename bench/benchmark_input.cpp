@@ -1,8 +1,8 @@
 #include "bench/benchmark_input.h"
 
-#include "bench/listing_generator.h"
 #include "format/record_reader.h"
 #include "listing/listing_reader.h"
+#include "tools/listing_generator.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,6 +13,12 @@ constexpr std::array<std::string_view, kComponents> kTitles = {
     "synthetic E seismograms from ZOTREMA", "synthetic N seismograms from ZOTREMA",
     "synthetic Z seismograms from ZOTREMA"};
 
+// The trace count, the plotting program's settings 24.0 and 15.0, the
+// listing's samples per trace.
+using ParameterLineLayout = CheckedLayout<std::int64_t, float, float, std::int64_t>;
+constexpr ParameterLineLayout kParameterLine =
+    ParameterLineLayout::parse("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')");
+
 // Reports the first failed write among the files, if any.
 bool allWritten(const PlotParameterFiles &files, std::string &failure) {
   for (int c = 0; c < kComponents; ++c) {
@@ -32,7 +38,6 @@ std::string plotParameterFileWhat(int component) {
 
 bool openPlotParameterFiles(PlotParameterFiles &files, ProtectedFiles &protectedFiles,
                             std::string &failure) {
-  files.parameterLine = fixedLayout("('0,',i3,',',f5.1,',',f5.1,',','  1,',i8,', 0.8')");
   for (int c = 0; c < kComponents; ++c) {
     const char *name = kPlotParameterFileNames[c];
     OutputFile file;
@@ -47,13 +52,13 @@ bool openPlotParameterFiles(PlotParameterFiles &files, ProtectedFiles &protected
 
 bool writeParameterLine(PlotParameterFiles &files, std::int32_t traceCount,
                         std::int32_t samplesPerTrace, std::string &failure) {
-  const WriteValue values[] = {std::int64_t{traceCount}, 24.0f, 15.0f,
-                               std::int64_t{samplesPerTrace}};
-  writeRecords(files.parameterLine, std::span<const WriteValue>(values),
-               [&](std::string_view line) {
-                 for (TextSink &file : files.files)
-                   writeLine(file, line);
-               });
+  writeRecord(
+      kParameterLine,
+      [&](std::string_view line) {
+        for (TextSink &file : files.files)
+          writeLine(file, line);
+      },
+      std::int64_t{traceCount}, 24.0f, 15.0f, std::int64_t{samplesPerTrace});
   return allWritten(files, failure);
 }
 

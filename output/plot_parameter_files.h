@@ -25,7 +25,6 @@ std::string plotParameterFileWhat(int component);
 struct PlotParameterFiles {
   std::array<TextSink, kComponents> files;
   std::array<std::array<char, kPlotParameterBufferSize>, kComponents> buffers;
-  Layout parameterLine;
 };
 
 // Each returns false with a one-line `failure` message naming the file.

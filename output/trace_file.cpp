@@ -35,14 +35,16 @@ std::int64_t azimuthCode(float azimuth) {
 }
 
 TraceFileLayouts makeTraceFileLayouts() {
-  return {fixedLayout("(7x,i5,i4,'.',a1)"), fixedLayout(kTraceParameterLayout)};
+  return {kTraceNameLayout, kTraceParameterLayout};
 }
 
 TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t distance,
                                 std::int64_t azimuth, char component) {
   TraceFileName name;
-  const WriteValue values[] = {distance, azimuth, std::string_view(&component, 1)};
-  writeRecordToBuffer(layouts.name, values, name);
+  // The line fills the name exactly: its layout is as wide as the name.
+  writeRecord(
+      layouts.name, [&](std::string_view line) { line.copy(name.data(), name.size()); }, distance,
+      azimuth, std::string_view(&component, 1));
   // The first digit of each code gives way to the directory and the letter a.
   std::memcpy(name.data(), "talvek\\r", 8);
   name[12] = 'a';
@@ -91,9 +93,9 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
   // written in one piece.
   TextSink text{-1, buffer};
   writeLine(text, {kTraceFileTitle, nameText(name)});
-  const WriteValue parameters[] = {std::int64_t{keptSamples}, samplingInterval};
-  const auto emit = [&](std::string_view line) { writeLine(text, line); };
-  writeRecords(layouts.parameters, std::span<const WriteValue>(parameters), emit);
+  writeRecord(
+      layouts.parameters, [&](std::string_view line) { writeLine(text, line); },
+      std::int64_t{keptSamples}, samplingInterval);
   writeSampleLines(samples, text);
   return writeWholeFile(file, {buffer.data(), text.used}, path.data(), failure);
 }

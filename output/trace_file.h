@@ -2,7 +2,7 @@
 // the trace's distance and azimuth, in the sub-directory talvek.
 #pragma once
 
-#include "format/layout.h"
+#include "format/record_writer.h"
 #include "format/text_sink.h"
 #include "format/usual_exponent_lines.h"
 #include "output/protected_files.h"
@@ -30,11 +30,19 @@ std::int64_t azimuthCode(float azimuth);   // azimuth cut to an integer, + 2000
 // line, by this layout, the kept sample count, the samples' layout and the
 // sampling interval.
 inline constexpr std::string_view kTraceFileTitle = "synthetic seismogram from zotrema ";
-inline constexpr std::string_view kTraceParameterLayout = "(i10,'(5e10.4)',12x,f10.6)";
+using TraceParameterLayout = CheckedLayout<std::int64_t, float>;
+inline constexpr TraceParameterLayout kTraceParameterLayout =
+    TraceParameterLayout::parse("(i10,'(5e10.4)',12x,f10.6)");
+
+// The name's fields: the distance and azimuth codes and the component letter,
+// filling the name's columns.
+using TraceNameLayout = CheckedLayout<std::int64_t, std::int64_t, std::string_view>;
+inline constexpr TraceNameLayout kTraceNameLayout = TraceNameLayout::parse("(7x,i5,i4,'.',a1)");
+static_assert(recordWidth(kTraceNameLayout.layout()) == std::tuple_size_v<TraceFileName>);
 
 struct TraceFileLayouts {
-  Layout name;
-  Layout parameters;
+  TraceNameLayout name;
+  TraceParameterLayout parameters;
 };
 
 TraceFileLayouts makeTraceFileLayouts();
@@ -52,11 +60,11 @@ void writeSampleLines(std::span<const float> samples, TextSink &file);
 std::array<char, 19> traceFilePath(const TraceFileName &name);
 
 // The longest trace file: the title line, the parameter line (as wide as its
-// layout: it has no free-width field) and kMaxSamples samples in lines of
-// five, each line with its line end.
+// layout, which takes its values in one line) and kMaxSamples samples in
+// lines of five, each line with its line end.
 inline constexpr std::size_t kTraceFileCapacity =
     kTraceFileTitle.size() + std::tuple_size_v<TraceFileName> + 1 +
-    static_cast<std::size_t>(recordWidth(fixedLayout(kTraceParameterLayout))) + 1 +
+    static_cast<std::size_t>(recordWidth(kTraceParameterLayout.layout())) + 1 +
     usualExponentLinesSize(kMaxSamples);
 
 // Creates the file (or writes over the one of that name), announces it on the

@@ -11,8 +11,8 @@
 #include "format/layout.h"
 #include "format/record_reader.h"
 #include "listing/line_reader.h"
-#include "support/converter_run.h"
 #include "support/listing_text.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -38,29 +38,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------
-// A scratch working directory and one run of the converter in it
-
-// root/work with an empty talvek/; the captured streams stay in root.
-class Scratch : public ScratchDirectory {
-public:
-  Scratch() : ScratchDirectory("zk-bad-", std::chrono::seconds(120)) {}
-
-  // Every entry of the working directory by relative path: a directory ends
-  // in "/", a symbolic link reads "path -> target".
-  std::set<std::string> entries() const {
-    std::set<std::string> found;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work())) {
-      std::string path = entry.path().lexically_relative(work()).generic_string();
-      if (entry.is_symlink())
-        path += " -> " + fs::read_symlink(entry.path()).string();
-      else if (entry.is_directory())
-        path += "/";
-      found.insert(path);
-    }
-    return found;
-  }
-};
+// Some cases fill the converter's capacity, which takes seconds under the
+// sanitizers.
+constexpr std::chrono::seconds kRunLimit{120};
 
 // The last line of a console that ends with a line end; "" for an empty one.
 std::string lastLine(std::string_view console) {
@@ -130,7 +110,7 @@ struct HostileCase {
 
 std::function<std::string(const Scratch &)> listing(std::string text) {
   return [text = std::move(text)](const Scratch &scratch) {
-    scratch.write("zotrema.sig", text);
+    scratch.writeListing(text);
     return std::string();
   };
 }
@@ -139,9 +119,18 @@ std::function<std::string(const Scratch &)> listing(std::string text) {
 std::function<std::string(const Scratch &)>
 basicAnd(std::function<std::string(const fs::path &work)> more) {
   return [more = std::move(more)](const Scratch &scratch) {
-    scratch.write("zotrema.sig", basicListing());
+    scratch.writeListing(basicListing());
     return more(scratch.work());
   };
+}
+
+// The basic listing, and a link at `link` (below the working directory) to `target`.
+std::function<std::string(const Scratch &)> basicWithLink(std::string target, std::string link) {
+  return basicAnd([target = std::move(target), link = std::move(link)](const fs::path &work) {
+    fs::create_directories((work / link).parent_path());
+    fs::create_symlink(target, work / link);
+    return std::string();
+  });
 }
 
 // Whether the permission bits stop this process (they do not for root).
@@ -429,10 +418,7 @@ std::vector<HostileCase> hostileCases() {
       // A trace or SAC file that is the listing, through a link, stops the
       // run before anything is written over the listing.
       {"TraceFileLinkedToTheListing",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("../zotrema.sig", work / "talvek" / "r0123a045.n");
-         return std::string();
-       }),
+       basicWithLink("../zotrema.sig", "talvek/r0123a045.n"),
        {"0"},
        1,
        "talvek/r0123a045.n: is the listing zotrema.sig; the trace file would write over it",
@@ -440,40 +426,27 @@ std::vector<HostileCase> hostileCases() {
       // Nor is any output a plot-parameter file of the run, or the listing
       // under a plot-parameter file's name.
       {"TraceFileLinkedToAPlotParameterFile",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("../kalemote.par", work / "talvek" / "r0123a045.n");
-         return std::string();
-       }),
+       basicWithLink("../kalemote.par", "talvek/r0123a045.n"),
        {"0"},
        1,
        "talvek/r0123a045.n: is the plot-parameter file kalemote.par; the trace file would write "
        "over it",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n -> ../kalemote.par"})},
       {"PlotParameterFileLinkedToTheListing",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("zotrema.sig", work / "kalemotn.par");
-         return std::string();
-       }),
+       basicWithLink("zotrema.sig", "kalemotn.par"),
        {"0"},
        1,
        "kalemotn.par: is the listing zotrema.sig; the plot-parameter file would write over it",
        plus(kUntouched, {"kalemote.par", "kalemotn.par -> zotrema.sig"})},
       {"PlotParameterFileLinkedToAnother",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("kalemote.par", work / "kalemotz.par");
-         return std::string();
-       }),
+       basicWithLink("kalemote.par", "kalemotz.par"),
        {"0"},
        1,
        "kalemotz.par: is the plot-parameter file kalemote.par; the plot-parameter file would "
        "write over it",
        plus(kUntouched, {"kalemote.par", "kalemotn.par", "kalemotz.par -> kalemote.par"})},
       {"SacFileLinkedToTheListing",
-       basicAnd([](const fs::path &work) {
-         fs::create_directory(work / "sac");
-         fs::create_symlink("../zotrema.sig", work / "sac" / "r0123a045.e.sac");
-         return std::string();
-       }),
+       basicWithLink("../zotrema.sig", "sac/r0123a045.e.sac"),
        {"--sac", "sac", "0"},
        1,
        "sac/r0123a045.e.sac: is the listing zotrema.sig; the SAC file would write over it",
@@ -502,29 +475,19 @@ std::vector<HostileCase> hostileCases() {
        plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac -> /proc/self"})},
       // Full disks.
       {"FullDiskUnderATraceFile",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("/dev/full", work / "talvek" / "r0123a045.e");
-         return std::string();
-       }),
+       basicWithLink("/dev/full", "talvek/r0123a045.e"),
        {"0"},
        1,
        "talvek/r0123a045.e: cannot write: No space left on device",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e -> /dev/full"})},
       {"FullDiskUnderASacFile",
-       basicAnd([](const fs::path &work) {
-         fs::create_directory(work / "sac");
-         fs::create_symlink("/dev/full", work / "sac" / "r0123a045.e.sac");
-         return std::string();
-       }),
+       basicWithLink("/dev/full", "sac/r0123a045.e.sac"),
        {"--sac", "sac", "0"},
        1,
        "sac/r0123a045.e.sac: cannot write: No space left on device",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac/", "sac/r0123a045.e.sac -> /dev/full"})},
       {"FullDiskUnderAPlotParameterFile",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("/dev/full", work / "kalemotn.par");
-         return std::string();
-       }),
+       basicWithLink("/dev/full", "kalemotn.par"),
        {"0"},
        1,
        "kalemotn.par: cannot write: No space left on device",
@@ -750,10 +713,7 @@ std::vector<HostileCase> hostileCases() {
        kUntouched},
       // Its write failure is found when it is closed, after every other file.
       {"FullDiskUnderTheSection",
-       basicAnd([](const fs::path &work) {
-         fs::create_symlink("/dev/full", work / "section.svg");
-         return std::string();
-       }),
+       basicWithLink("/dev/full", "section.svg"),
        {"0", "--section", "section.svg"},
        1,
        R"("section.svg": cannot write: No space left on device)",
@@ -775,7 +735,7 @@ class HostileInput : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileInput, StopsCleanlyOrConverts) {
   const HostileCase &c = GetParam();
-  Scratch scratch;
+  Scratch scratch(kRunLimit);
   if (const std::string reason = c.arrange(scratch); !reason.empty())
     GTEST_SKIP() << reason;
   // No run, stopped or not, writes over the listing it reads.
@@ -930,16 +890,17 @@ class EquivalentListing : public ::testing::TestWithParam<EquivalentCase> {};
 
 TEST_P(EquivalentListing, ConvertsLikeThePlainListing) {
   const std::vector<std::string> &lines = GetParam().lines;
-  Scratch plain;
-  plain.write("zotrema.sig", joinLines(lines));
+  Scratch plain(kRunLimit);
+  plain.writeListing(joinLines(lines));
   const RunResult expected = plain.run({"2"});
   ASSERT_EQ(expected.exitStatus, 0) << expected.console;
   ASSERT_EQ(plain.producedFiles().size(), 9u);
   // Only the first 72 characters of the title are echoed.
-  ASSERT_NE(expected.console.find("\n" + padded("Short title", 72) + "\n"), std::string::npos);
+  ASSERT_NE(expected.console.find(std::string("\n") + padded("Short title", 72) + "\n"),
+            std::string::npos);
 
-  Scratch variant;
-  variant.write("zotrema.sig", GetParam().listing(lines));
+  Scratch variant(kRunLimit);
+  variant.writeListing(GetParam().listing(lines));
   const RunResult run = variant.run({"2"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.console, expected.console);
@@ -974,8 +935,8 @@ TEST(BadInputNumbers, HugeExponentsReadAsInfinityAndTheRunCompletes) {
       sampleLine("0.5", {"1.0", "1.0", "2.0", "0", "0", "0"}),
       sampleLine("1.0", {"1.0", "1.0", "3.0", "0", "0", "0"}),
   };
-  Scratch scratch;
-  scratch.write("zotrema.sig", joinLines(lines));
+  Scratch scratch(kRunLimit);
+  scratch.writeListing(joinLines(lines));
   const RunResult run = scratch.run({"0"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(lastLine(run.console), kClosingAdvice);
@@ -1036,8 +997,8 @@ TEST(BadInputLimits, TraceOf16500SamplesConvertsInFull) {
                                    traceHeaderLine("12.3", "45.0")});
   for (int j = 0; j < 16500; ++j)
     listing += sample;
-  Scratch scratch;
-  scratch.write("zotrema.sig", listing);
+  Scratch scratch(kRunLimit);
+  scratch.writeListing(listing);
   // A baseline fit over the whole capacity, and a limit equal to the count.
   const RunResult run = scratch.run({"16500", "16500"});
   EXPECT_EQ(run.exitStatus, 0);
@@ -1069,8 +1030,8 @@ TEST(BadInputLimits, TraceCountOf999WritesEveryName) {
       entries.insert("talvek/r" + std::string(code) + "a000." + letter);
     east += "talvek\\r" + std::string(code) + "a000.e\n";
   }
-  Scratch scratch;
-  scratch.write("zotrema.sig", joinLines(lines));
+  Scratch scratch(kRunLimit);
+  scratch.writeListing(joinLines(lines));
   const RunResult run = scratch.run({"0"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(lastLine(run.console), kClosingAdvice);

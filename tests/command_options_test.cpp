@@ -2,21 +2,17 @@
 // and what --help, --version and options among the parameters do to a run.
 
 #include "app/command_options.h"
-#include "support/converter_run.h"
 #include "support/listing_text.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace zk {
 namespace {
-
-namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
 // Splitting the runstring
@@ -86,20 +82,6 @@ TEST(CommandOptions, SplitsOptionsFromParameters) {
 // ---------------------------------------------------------------------------
 // Runs of the converter binary
 
-class Scratch : public ScratchDirectory {
-public:
-  Scratch() : ScratchDirectory("zk-options-", std::chrono::seconds(60)) {}
-
-  // Path and content of every file of the working directory; "<directory>" for one.
-  std::map<std::string, std::string> files() const {
-    std::map<std::string, std::string> found;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(work()))
-      found[entry.path().lexically_relative(work()).generic_string()] =
-          entry.is_directory() ? "<directory>" : readWholeFile(entry.path());
-    return found;
-  }
-};
-
 // The usage text that the manual page repeats.
 const std::string kUsage =
     "Usage: zotrema2kalemot [options] [baseline-count [sample-limit]]\n"
@@ -132,7 +114,7 @@ TEST(CommandOptionsRun, HelpAndVersionPrintAloneAndOpenNothing) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.arguments.front());
     Scratch scratch;
-    scratch.write("zotrema.sig", "not a listing\n");
+    scratch.writeListing("not a listing\n");
     const std::map<std::string, std::string> before = scratch.files();
     const RunResult run = scratch.run(c.arguments);
     EXPECT_EQ(run.exitStatus, 0);
@@ -174,11 +156,11 @@ TEST(CommandOptionsRun, OptionsLeaveTheConversionAsItWas) {
       shown += " " + argument;
     SCOPED_TRACE("runstring:" + shown);
     Scratch plain;
-    plain.write("zotrema.sig", listing);
+    plain.writeListing(listing);
     const RunResult expected = plain.run(c.plain);
     ASSERT_EQ(expected.exitStatus, 0) << expected.console;
     Scratch withOptions;
-    withOptions.write("zotrema.sig", listing);
+    withOptions.writeListing(listing);
     const RunResult run = withOptions.run(c.arguments);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.console, expected.console);

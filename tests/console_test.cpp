@@ -4,8 +4,7 @@
 // those of a normal run; a console that cannot be written makes the status 1
 // and is named in one line on standard error.
 
-#include "bench/listing_generator.h"
-#include "support/converter_run.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -39,20 +38,6 @@ const std::vector<std::string> kParameters = {"10"};
 // Longer than any run of this listing takes, even under the sanitizers.
 constexpr std::chrono::seconds kTimeLimit{120};
 
-// root/work holding the listing and an empty talvek/.
-class ConsoleScratch : public ScratchDirectory {
-public:
-  ConsoleScratch() : ScratchDirectory("zk-console-", kTimeLimit) {
-    std::FILE *file = std::fopen((work() / "zotrema.sig").c_str(), "wb");
-    EXPECT_TRUE(file != nullptr && writeSyntheticListing(file, kListing));
-    if (file != nullptr)
-      std::fclose(file);
-  }
-
-  // A file beside the working directory for the converter's standard error.
-  fs::path errorsPath() const { return work().parent_path() / "errors"; }
-};
-
 // The paths where `files` differs from `expected`, each with how it differs.
 std::vector<std::string> differences(const std::map<std::string, std::string> &files,
                                      const std::map<std::string, std::string> &expected) {
@@ -78,7 +63,8 @@ struct NormalRun {
 // The run every case is compared with: console and standard error into files.
 const NormalRun &normalRun() {
   static const NormalRun normal = [] {
-    ConsoleScratch scratch;
+    Scratch scratch(kTimeLimit);
+    scratch.writeListing(kListing);
     const RunResult run = scratch.run(kParameters);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.errors, "");
@@ -152,12 +138,14 @@ class UnusualConsole : public ::testing::TestWithParam<ConsoleCase> {};
 TEST_P(UnusualConsole, WritesEveryFileOfANormalRun) {
   const ConsoleCase &c = GetParam();
   const NormalRun &normal = normalRun();
-  ConsoleScratch scratch;
+  Scratch scratch(kTimeLimit);
+  scratch.writeListing(kListing);
   Descriptors fds;
   const fs::path consolePath = scratch.work().parent_path() / "console";
   StandardDescriptors standard{};
   standard[0] = c.inputClosed ? kClosedDescriptor : fds.open("/dev/null", O_RDONLY | O_CLOEXEC);
-  standard[2] = c.errorsClosed ? kClosedDescriptor : fds.open(scratch.errorsPath(), kCreate);
+  standard[2] =
+      c.errorsClosed ? kClosedDescriptor : fds.open(scratch.besideWork("errors"), kCreate);
   int pipeReader = -1;
   switch (c.console) {
   case Console::File:
@@ -193,7 +181,7 @@ TEST_P(UnusualConsole, WritesEveryFileOfANormalRun) {
   }
   EXPECT_EQ(scratch.wait(child), c.exitStatus);
   if (!c.errorsClosed) {
-    EXPECT_EQ(readWholeFile(scratch.errorsPath()), c.errors);
+    EXPECT_EQ(readWholeFile(scratch.besideWork("errors")), c.errors);
   }
   if (c.console == Console::File) {
     EXPECT_EQ(readWholeFile(consolePath), normal.console);
@@ -250,7 +238,8 @@ TEST(ConsoleOnATerminal, ShowsEachLineAsItIsWritten) {
   ASSERT_EQ(normal.console.find(name), normal.console.rfind(name)) << name << " is not unique";
   const std::string beforeFifo = normal.console.substr(0, at);
 
-  ConsoleScratch scratch;
+  Scratch scratch(kTimeLimit);
+  scratch.writeListing(kListing);
   ASSERT_EQ(mkfifo((scratch.work() / fifoPath).c_str(), 0644), 0);
   Descriptors fds;
   int master = -1;
@@ -266,7 +255,7 @@ TEST(ConsoleOnATerminal, ShowsEachLineAsItIsWritten) {
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
   const int input = fds.open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int errors = fds.open(scratch.errorsPath(), kCreate);
+  const int errors = fds.open(scratch.besideWork("errors"), kCreate);
 
   const pid_t child = scratch.start(kParameters, {input, slave, errors});
   fds.closeNow(slave);
@@ -293,7 +282,7 @@ TEST(ConsoleOnATerminal, ShowsEachLineAsItIsWritten) {
                            std::chrono::steady_clock::now() + kTimeLimit));
   EXPECT_EQ(scratch.wait(child), 0);
   EXPECT_EQ(console, normal.console);
-  EXPECT_EQ(readWholeFile(scratch.errorsPath()), "");
+  EXPECT_EQ(readWholeFile(scratch.besideWork("errors")), "");
   // The snapshot reads every file, and a FIFO without a writer would block it.
   fs::remove(scratch.work() / fifoPath);
   std::map<std::string, std::string> files = scratch.producedFiles();

@@ -5,11 +5,10 @@
 // the result are certain, and amplitudes are exactly representable or of
 // four digits that pass through alone (a float holds them to write back).
 
-#include "bench/listing_generator.h"
 #include "format/usual_sample_line.h"
-#include "support/converter_run.h"
 #include "support/exact_fields.h"
 #include "support/listing_text.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -31,20 +29,6 @@ namespace zk {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A run on these tiny listings takes milliseconds; one that takes a minute hangs.
-constexpr std::chrono::seconds kRunTimeLimit{60};
-
-// A fresh working directory holding an empty `talvek/`, removed on
-// destruction, where the converter runs (support/converter_run.h). The
-// captured streams are kept beside it, not inside it.
-class Workspace : public ScratchDirectory {
-public:
-  Workspace() : ScratchDirectory("zk-e2e-", kRunTimeLimit) {}
-
-  void writeListing(std::string_view text) const { write("zotrema.sig", text); }
-  void removeTraceDirectory() const { fs::remove_all(work() / "talvek"); }
-};
 
 // ---------------------------------------------------------------------------
 // Listing lines come from support/listing_text.h; the field texts of computed
@@ -158,7 +142,7 @@ RunExpectation completeRun(bool helpText, std::string_view title, std::string_vi
   return expected;
 }
 
-void expectCompleteRun(const Workspace &workspace, const RunResult &run,
+void expectCompleteRun(const Scratch &workspace, const RunResult &run,
                        const RunExpectation &expected) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.console, expected.console);
@@ -178,7 +162,7 @@ struct StopExpectation {
   std::array<std::string, 3> parNames{}; // name lines written before the stop
 };
 
-void expectStoppedRun(const Workspace &workspace, const RunResult &run,
+void expectStoppedRun(const Scratch &workspace, const RunResult &run,
                       const StopExpectation &expected) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.console, expected.console);
@@ -254,7 +238,7 @@ void expectBasicRuns(const std::vector<std::vector<std::string>> &parameterSets,
                      const RunExpectation &expected) {
   for (const std::vector<std::string> &parameters : parameterSets) {
     SCOPED_TRACE(::testing::PrintToString(parameters));
-    Workspace workspace;
+    Scratch workspace;
     workspace.writeListing(joinLines(basicListingLines()));
     expectCompleteRun(workspace, workspace.run(parameters), expected);
   }
@@ -322,7 +306,7 @@ TEST(ConversionRunE2E, WithoutParametersPrintsHelpAndWritesEveryFile) {
                             {"no newline after the last line", withoutLastNewline}};
   for (const LineEnds &lineEnds : cases) {
     SCOPED_TRACE(lineEnds.name);
-    Workspace workspace;
+    Scratch workspace;
     workspace.writeListing(lineEnds.listing);
     const RunResult run = workspace.run({});
     EXPECT_EQ(run.exitStatus, 0);
@@ -372,7 +356,7 @@ TEST(TraceNamesE2E, DistanceOf1012Point3ReplacesTheFileOf12Point3AndWarns) {
                     {"-.1414E+01-.2121E+01\n", "0.1414E+010.2121E+01\n", "0.2500E+000.2000E+01\n"},
                     true}});
   ASSERT_EQ(expected.files.size(), 6u); // three trace files, three plot-parameter files
-  Workspace workspace;
+  Scratch workspace;
   workspace.writeListing(listing);
   expectCompleteRun(workspace, workspace.run({"0"}), expected);
 }
@@ -444,7 +428,7 @@ TEST_P(NamedTracesE2E, NamesEachTraceByItsCodes) {
       completeRun(false, c.title, line2, "0,  3, 24.0, 15.0,  1,       2, 0.8", traces);
   // Three names apart: nine trace files, three plot-parameter files.
   ASSERT_EQ(expected.files.size(), 12u);
-  Workspace workspace;
+  Scratch workspace;
   workspace.writeListing(joinLines(lines));
   expectCompleteRun(workspace, workspace.run({"0"}), expected);
 }
@@ -481,7 +465,7 @@ TEST(ListingHeaderE2E, EchoesTitleAndParameterTextsAtTheirWidths) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Workspace workspace;
+    Scratch workspace;
     workspace.writeListing(joinLines({c.title, c.line2}));
     const RunResult run = workspace.run({"0"});
     EXPECT_EQ(run.exitStatus, 0);
@@ -504,7 +488,7 @@ TEST(ListingHeaderE2E, TraceCountOfZeroOrBelowReadsNoTrace) {
     SCOPED_TRACE(c.traceCount);
     const std::string title = "No receivers";
     const std::string line2 = parameterLine("5", c.traceCount, "0.0", "2.0");
-    Workspace workspace;
+    Scratch workspace;
     // What follows the last trace is never read, however malformed.
     workspace.writeListing(joinLines({title, line2, "dis=  not a number", "garbage"}));
     expectCompleteRun(workspace, workspace.run({}), completeRun(true, title, line2, c.parLine, {}));
@@ -530,7 +514,7 @@ TEST(TraceFilesE2E, SamplesPerTraceOfZeroOrBelowWriteEmptyTraces) {
     const std::string line2 = parameterLine(c.samples, "2", "0.0", c.endTime);
     const std::string first = traceHeaderLine("10.0", "0.0");
     const std::string second = traceHeaderLine("20.0", "0.0");
-    Workspace workspace;
+    Scratch workspace;
     workspace.writeListing(joinLines({title, line2, first, second}));
     const std::string counts = countLine(c.samples, "-2.500000");
     expectCompleteRun(workspace, workspace.run({"0", "5"}),
@@ -563,7 +547,7 @@ TEST(SampleLimitE2E, LimitOfThreeOnTenSamplesStillReadsEverySampleLine) {
                    {decimalText(10 + j), "0.0", decimalText(-j), "0.25", "0.5", "0.0"}));
   }
   const std::string counts = countLine("3", "0.500000");
-  Workspace workspace;
+  Scratch workspace;
   workspace.writeListing(joinLines(lines));
   expectCompleteRun(
       workspace, workspace.run({"0", "3"}),
@@ -801,7 +785,7 @@ RunExpectation expectedRun(const SingleTraceCase &c) {
 
 TEST_P(SingleTraceE2E, WritesTheWorkedOutFiles) {
   const SingleTraceCase &c = GetParam();
-  Workspace workspace;
+  Scratch workspace;
   workspace.writeListing(listingOf(c));
   expectCompleteRun(workspace, workspace.run(c.parameters), expectedRun(c));
 }
@@ -838,7 +822,7 @@ TEST(TraceFilesE2E, FilesOfAnEarlierRunAreReplacedWhole) {
   // Longer, shorter and empty files of the same names: each ends up exactly
   // as in an empty talvek/, nothing of the old text left behind.
   const SingleTraceCase c = sevenSamples();
-  Workspace workspace;
+  Scratch workspace;
   workspace.writeListing(listingOf(c));
   workspace.write(tracePath(c.code, 'e'), std::string(5000, 'x') + "\n");
   workspace.write(tracePath(c.code, 'n'), "x");
@@ -850,17 +834,15 @@ TEST(TraceFilesE2E, AWriteThatFailsOverAnEarlierFileLeavesNothingOfItsText) {
   // A trace file written over in place that fails part-way (here at a file
   // size limit below the new file's length) must not end as the new text's
   // head before the old text's tail: what is left is a head of the new text.
-  Workspace workspace;
-  std::FILE *listing = std::fopen((workspace.work() / "zotrema.sig").c_str(), "wb");
-  ASSERT_NE(listing, nullptr);
-  ASSERT_TRUE(writeSyntheticListing(listing, {.samplesPerTrace = 2000, .endTime = 19.99}));
-  std::fclose(listing);
+  Scratch workspace;
+  const std::string listing =
+      workspace.writeListing(SyntheticListing{.samplesPerTrace = 2000, .endTime = 19.99});
   ASSERT_EQ(workspace.run({"0"}).exitStatus, 0);
   const std::vector<std::string> limited = {"0", "1000"};
   std::map<std::string, std::string> expected;
   {
-    Workspace fresh;
-    fresh.write("zotrema.sig", readWholeFile(workspace.work() / "zotrema.sig"));
+    Scratch fresh;
+    fresh.writeListing(listing);
     ASSERT_EQ(fresh.run(limited).exitStatus, 0);
     expected = fresh.producedFiles();
   }
@@ -911,7 +893,7 @@ TEST(BaselineTrendE2E, LimitBelowTheBaselineCountKeepsTheFitOfTheFullTrace) {
       completeRun(false, kBasicTitle, kBasicLine2, kBasicParLine,
                   {basicTrace("2", {"0.0000E+000.0000E+00\n", "-.1000E+010.2000E+01\n",
                                     "0.0000E+000.0000E+00\n"})});
-  Workspace unlimited;
+  Scratch unlimited;
   unlimited.writeListing(joinLines(basicListingLines()));
   ASSERT_EQ(unlimited.run({"3"}).exitStatus, 0);
   const std::map<std::string, std::string> unlimitedFiles = unlimited.producedFiles();
@@ -919,7 +901,7 @@ TEST(BaselineTrendE2E, LimitBelowTheBaselineCountKeepsTheFitOfTheFullTrace) {
   const std::vector<std::vector<std::string>> cases = {{"3", "2"}, {" 3 ", "2,7"}};
   for (const std::vector<std::string> &parameters : cases) {
     SCOPED_TRACE(::testing::PrintToString(parameters));
-    Workspace workspace;
+    Scratch workspace;
     workspace.writeListing(joinLines(basicListingLines()));
     expectCompleteRun(workspace, workspace.run(parameters), expected);
     // The two written samples are the first two of the same run without a limit.
@@ -942,7 +924,7 @@ TEST(BaselineTrendE2E, CountOfOneStopsBeforeTheListingIsOpened) {
   for (const std::vector<std::string> &parameters :
        std::vector<std::vector<std::string>>{{"1"}, {"1", "4"}}) {
     SCOPED_TRACE(::testing::PrintToString(parameters));
-    Workspace workspace;
+    Scratch workspace;
     workspace.writeListing(joinLines(basicListingLines()));
     expectStoppedRun(
         workspace, workspace.run(parameters),
@@ -965,7 +947,7 @@ TEST(BaselineTrendE2E, CountBeyondTheTraceStopsBeforeItsFirstFile) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
-    Workspace workspace;
+    Scratch workspace;
     workspace.writeListing(joinLines(basicListingLines()));
     StopExpectation expected;
     expected.console = kConsoleStart + listingHeaderEcho(kBasicTitle, kBasicLine2) +
@@ -975,7 +957,7 @@ TEST(BaselineTrendE2E, CountBeyondTheTraceStopsBeforeItsFirstFile) {
     expectStoppedRun(workspace, workspace.run(c.parameters), expected);
   }
   // A baseline count equal to the samples per trace is accepted.
-  Workspace workspace;
+  Scratch workspace;
   workspace.writeListing(joinLines(basicListingLines()));
   const RunResult run = workspace.run({"5"});
   EXPECT_EQ(run.exitStatus, 0);
@@ -1016,7 +998,7 @@ TEST(StopsE2E, UnreadableFieldNamesLineColumnsAndText) {
     SCOPED_TRACE(c.message);
     std::vector<std::string> lines = basicListingLines();
     lines[c.line - 1] = c.replacement;
-    Workspace workspace;
+    Scratch workspace;
     workspace.writeListing(joinLines(lines));
     StopExpectation expected;
     expected.parFilesCreated = true;
@@ -1053,7 +1035,7 @@ TEST(StopsE2E, ListingEndingEarlyNamesTheMissingLine) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
-    Workspace workspace;
+    Scratch workspace;
     workspace.writeListing(
         joinLines(std::vector<std::string>(basic.begin(), basic.begin() + c.linesKept)));
     StopExpectation expected;
@@ -1086,20 +1068,20 @@ TEST(StopsE2E, ListingEndingBeforeTheSecondTraceKeepsTheFirstTracesFiles) {
   for (std::size_t c = 0; c < 3; ++c) {
     expected.parNames[c] = traceName("0250a000", kLetters[c]) + "\n";
   }
-  Workspace workspace;
+  Scratch workspace;
   workspace.writeListing(joinLines(lines));
   expectStoppedRun(workspace, workspace.run({"0"}), expected);
 }
 
 TEST(StopsE2E, MissingListingCreatesNoPlotParameterFile) {
-  Workspace workspace;
+  Scratch workspace;
   expectStoppedRun(workspace, workspace.run({}),
                    stopBeforeAnyFile(kConsoleStart + kHelpText +
                                      "zotrema.sig: cannot open: No such file or directory\n"));
 }
 
 TEST(StopsE2E, MissingTraceDirectoryStopsBeforeTheWritingLine) {
-  Workspace workspace;
+  Scratch workspace;
   workspace.writeListing(joinLines(basicListingLines()));
   workspace.removeTraceDirectory();
   StopExpectation expected;
@@ -1127,7 +1109,7 @@ TEST(StopsE2E, RunstringParameterThatIsNotAnIntegerOrBlank) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
-    Workspace workspace;
+    Scratch workspace;
     workspace.writeListing(joinLines(basicListingLines()));
     expectStoppedRun(workspace, workspace.run(c.parameters),
                      stopBeforeAnyFile(kConsoleStart + c.message + "\n"));
@@ -1144,7 +1126,7 @@ TEST(StopsE2E, TraceBeyondCapacityStopsAtIts16501stSampleLine) {
   for (int j = 1; j <= 16501; ++j) {
     listing += sample;
   }
-  Workspace workspace;
+  Scratch workspace;
   workspace.writeListing(listing);
   StopExpectation expected;
   expected.console = kConsoleStart + listingHeaderEcho(title, line2) + traceHeaderEcho(header) +

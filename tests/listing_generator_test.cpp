@@ -1,6 +1,6 @@
-#include "bench/listing_generator.h"
 #include "support/exact_fields.h"
 #include "support/listing_text.h"
+#include "tools/listing_generator.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,11 @@
 // Debian libxml2-utils) and render (rsvg-convert, Debian librsvg2-bin), and
 // everything else the run writes must stay exactly as without --section.
 
-#include "bench/listing_generator.h"
-#include "support/converter_run.h"
 #include "support/listing_text.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -22,11 +19,6 @@
 
 namespace zk {
 namespace {
-
-class Scratch : public ScratchDirectory {
-public:
-  Scratch() : ScratchDirectory("zk-section-e2e-", std::chrono::seconds(60)) {}
-};
 
 bool commandFound(const std::string &name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -46,14 +38,7 @@ std::size_t occurrences(const std::string &text, const std::string &part) {
 }
 
 std::string generatedListing(int traces, int samples) {
-  std::FILE *file = std::tmpfile();
-  EXPECT_NE(file, nullptr);
-  EXPECT_TRUE(writeSyntheticListing(file, {traces, samples, 7, 0.0, (samples - 1) * 0.01}));
-  std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
-  std::rewind(file);
-  EXPECT_EQ(std::fread(text.data(), 1, text.size(), file), text.size());
-  std::fclose(file);
-  return text;
+  return syntheticListingText({traces, samples, 7, 0.0, (samples - 1) * 0.01});
 }
 
 const std::vector<std::string_view> kSamples[] = {
@@ -154,12 +139,12 @@ class SectionPicture : public ::testing::TestWithParam<SectionCase> {};
 TEST_P(SectionPicture, ParsesRendersAndLeavesEveryOtherByte) {
   const SectionCase &c = GetParam();
   Scratch plain;
-  plain.write("zotrema.sig", c.listing);
+  plain.writeListing(c.listing);
   const RunResult expected = plain.run(c.parameters);
   ASSERT_EQ(expected.exitStatus, 0) << expected.console;
 
   Scratch drawn;
-  drawn.write("zotrema.sig", c.listing);
+  drawn.writeListing(c.listing);
   std::vector<std::string> parameters = c.parameters;
   parameters.insert(parameters.begin(), "--section=section.svg");
   const RunResult run = drawn.run(parameters);
@@ -198,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(RecordSection, SectionPicture, ::testing::ValuesIn(sect
 // mix the two: the run refuses it, on that console, before it opens anything.
 TEST(RecordSectionConsole, APictureThatIsTheConsoleIsRefused) {
   Scratch scratch;
-  scratch.write("zotrema.sig", generatedListing(2, 20));
+  scratch.writeListing(generatedListing(2, 20));
   const std::filesystem::path picture = scratch.work() / "section.svg";
   const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int console = open(picture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -3,16 +3,15 @@
 // mseed2sac, GMT with Ghostscript), which must read what we meant.
 
 #include "output/sac_file.h"
-#include "support/converter_run.h"
 #include "support/exact_fields.h"
 #include "support/listing_text.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -134,11 +133,10 @@ struct ListingTrace {
 
 // The generated listing of kTraces traces, or of one trace for each azimuth
 // given (the text of the header line's six columns) in its place.
-class SacRun : public ScratchDirectory {
+class SacRun : public Scratch {
 public:
   explicit SacRun(const std::vector<std::string> &azimuths = {})
-      : ScratchDirectory("zk-sac-", std::chrono::seconds(60)),
-        traceCount_(azimuths.empty() ? kTraces : static_cast<int>(azimuths.size())) {
+      : traceCount_(azimuths.empty() ? kTraces : static_cast<int>(azimuths.size())) {
     SyntheticListing settings;
     settings.traceCount = traceCount_;
     settings.samplesPerTrace = kSamplesPerTrace;
@@ -148,7 +146,7 @@ public:
     listing_ = syntheticListingText(settings);
     for (std::size_t t = 0; t < azimuths.size(); ++t)
       listing_.replace(headerLineAt(static_cast<int>(t)) + 19, 6, rightJustified(azimuths[t], 6));
-    write("zotrema.sig", listing_);
+    writeListing(listing_);
   }
 
   const std::string &listing() const { return listing_; }
@@ -162,14 +160,6 @@ public:
       found.push_back(
           {std::stof(listing_.substr(line + 4, 10)), std::stof(listing_.substr(line + 19, 6))});
     }
-    return found;
-  }
-
-  // The names of the files in a directory of the working directory.
-  std::set<std::string> names(const fs::path &directory) const {
-    std::set<std::string> found;
-    for (const fs::directory_entry &entry : fs::directory_iterator(work() / directory))
-      found.insert(entry.path().filename().string());
     return found;
   }
 

@@ -1,10 +1,10 @@
 // A listing that another program shortens while the run reads it: the text
 // ends early, and the stop must name the shortening, with every name the run
 // wrote listed in the plot-parameter files.
-#include "bench/listing_generator.h"
 #include "listing/listing_reader.h"
 #include "output/plot_parameter_files.h"
-#include "support/converter_run.h"
+#include "support/scratch.h"
+#include "tools/listing_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -65,17 +65,11 @@ void PrintTo(const ShorteningCase &c, std::ostream *os) {
 class ShortenedListingE2E : public ::testing::TestWithParam<ShorteningCase> {};
 
 TEST_P(ShortenedListingE2E, StopsNamingItWithEveryNameWrittenListed) {
-  ScratchDirectory scratch("zk-shortened-", std::chrono::seconds(60));
+  Scratch scratch;
   // Many blocks, and trace files longer than a FIFO holds.
-  SyntheticListing settings;
-  settings.traceCount = 12;
-  settings.samplesPerTrace = 8000;
-  settings.endTime = 79.99;
+  scratch.writeListing(
+      SyntheticListing{.traceCount = 12, .samplesPerTrace = 8000, .endTime = 79.99});
   const fs::path listing = scratch.work() / "zotrema.sig";
-  std::FILE *file = std::fopen(listing.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(writeSyntheticListing(file, settings));
-  std::fclose(file);
   const RunResult normal = scratch.run({"0"});
   ASSERT_EQ(normal.exitStatus, 0) << normal.console;
   const std::string announce = "writing file talvek\\";
@@ -126,9 +120,9 @@ TEST_P(ShortenedListingE2E, StopsNamingItWithEveryNameWrittenListed) {
 }
 
 const ShorteningCase kShorteningCases[] = {
-    // Inside the last page: the rest of that page reads as zeros, no SIGBUS.
+    // Inside the last line: the run meets a cut line.
     {"ByAFewBytes", [](std::int64_t length, std::int64_t) { return length - 100; }},
-    // At a page boundary ahead of the reader: the next page raises SIGBUS.
+    // Far ahead of the reader, at a page boundary: the run meets the end.
     {"ToAPageBoundary",
      [](std::int64_t length, std::int64_t page) { return length / 2 / page * page; }},
 };

@@ -199,6 +199,39 @@ TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
   }
 }
 
+// The time's three columns before the point in every arrangement of blanks,
+// signs, digits and another character: the fast path takes exactly those of
+// the shape blanks, an optional sign, digits, with the exact bits.
+TEST(UsualSampleLine, TakesTheTimesLeadingColumnsOfTheUsualShapeOnly) {
+  const std::string alphabet = " +-0123456789x";
+  const auto usualShape = [](const std::string &columns) {
+    std::size_t i = 0;
+    while (i < 3 && columns[i] == ' ')
+      ++i;
+    if (i < 3 && (columns[i] == '+' || columns[i] == '-'))
+      ++i;
+    while (i < 3 && columns[i] >= '0' && columns[i] <= '9')
+      ++i;
+    return i == 3;
+  };
+  for (const char a : alphabet)
+    for (const char b : alphabet)
+      for (const char c : alphabet) {
+        const std::string columns{a, b, c};
+        const std::string line = " " + columns + ".0625" + kAmplitudes;
+        if (usualShape(columns)) {
+          EXPECT_TRUE(fastMatchesExact(line)) << line;
+          continue;
+        }
+        for (const SampleLinePath path : {SampleLinePath::Portable, SampleLinePath::Avx512}) {
+          float values[kSampleLineValues];
+          if (sampleLinePathAvailable(path)) {
+            EXPECT_FALSE(readUsualSampleLineBy(path, line, values[0], &values[1])) << line;
+          }
+        }
+      }
+}
+
 // Straight from the reader's text: only a line of exactly the usual width,
 // ended by "\n" or "\r\n", is taken, never one that a line end in a free
 // column makes shorter.

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "bench/listing_generator.h"
+#include "tools/listing_generator.h"
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,4 @@
-#include "bench/listing_generator.h"
+#include "tools/listing_generator.h"
 
 #include <array>
 #include <cinttypes>

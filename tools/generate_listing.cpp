@@ -1,6 +1,6 @@
 // zk_generate_listing <traces> <samples> <seed> <output-file>: writes a
 // synthetic zotrema.sig listing sampled every 0.01 s from time 0.
-#include "bench/listing_generator.h"
+#include "tools/listing_generator.h"
 
 #include <cerrno>
 #include <charconv>
