@@ -5,7 +5,6 @@
 #include "app/run_options.h"
 #include "format/message_text.h"
 #include "listing/listing_reader.h"
-#include "listing/shortened_listing_guard.h"
 #include "output/run_outputs.h"
 #include "processing/component.h"
 #include "processing/component_list.h"
@@ -113,10 +112,6 @@ bool convert(RunStorage &run, const RunOptions &options, TextSink &console, std:
   if (!openListing(run.listing, failure) ||
       !startRunOutputs(run.outputs, run.listing.descriptor, failure))
     return false;
-  // Nothing of the listing is read before: opening it maps its first window
-  // without touching it.
-  startShortenedListingGuard(run.listing, run.outputs.plotFiles.files, console,
-                             kShortenedListingLine);
   if (!readListingHeader(run.listing, run.listingLayouts, console, run.header, failure) ||
       !beginRunOutputs(run.outputs, outputListing(run.header, options), failure))
     return false;
@@ -174,7 +169,6 @@ int runConversion(std::span<const char *const> arguments, const ConsoleSetup &se
   if (!converted)
     writeLine(console, failure);
   abandonRunOutputs(run->outputs);
-  stopShortenedListingGuard();
   closeLineReader(run->listing);
   return finishConsole(console, converted, failure);
 }

@@ -21,8 +21,7 @@ std::string linePrefix(std::int64_t lineNumber) {
 }
 
 // The stop for what the listing's text gave: a listing shortened while the
-// run read it can give any (its text behind the new end reads as zeros), and
-// that is the stop to name.
+// run read it ends early, mid-line or anywhere, and that is the stop to name.
 std::string listingFailure(const LineReader &reader, std::string failure) {
   if (wasShortened(reader))
     return std::string(kShortenedListingLine.substr(0, kShortenedListingLine.size() - 1));
@@ -193,7 +192,7 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
       continue;
     }
     // Any other line, and a usual one that the unread text did not hold whole
-    // (split at the edge of the mapped window or the block), is found by its
+    // (split at the edge of the block), is found by its
     // end first; readSampleLine tries the short path on it again.
     std::string_view line;
     if (!fetchLine(reader, line, {"sample line", trace, j}, failure) ||

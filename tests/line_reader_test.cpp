@@ -1,7 +1,7 @@
-// The line reader on texts larger than its mapped window, with lines across
-// the window's ends and long lines starting just before them: read from a
-// regular file (mapped) and from a pipe (read through the block), both must
-// give the lines of a plain split of the text.
+// The line reader on texts many blocks long, with long lines of about the
+// block's size at many places among short ones: read from a regular file and
+// from a pipe (whose reads return less at a time), both must give the lines
+// of a plain split of the text.
 #include "listing/line_reader.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,9 @@
 
 namespace zk {
 namespace {
+
+// A stretch of text eight blocks long.
+constexpr std::size_t kStretch = 8 * kReadBlockSize;
 
 struct Lines {
   std::vector<std::string> lines;
@@ -116,20 +119,20 @@ void appendShortLines(std::string &text, std::size_t size, std::mt19937 &random)
   }
 }
 
-TEST(LineReader, LinesAcrossTheMappedWindowsAsASplitGivesThem) {
+TEST(LineReader, LinesAcrossTheBlocksAsASplitGivesThem) {
   std::mt19937 random(7);
   std::string text;
   // Long lines of just under, at and beyond the limit, each starting a few
-  // characters before a window's end; one "\r\n" split by a window's end.
+  // characters before a stretch's end; one "\r\n" across a stretch's end.
   const std::size_t longLengths[] = {kReadBlockSize - 1, kReadBlockSize, kReadBlockSize + 4321};
   for (std::size_t k = 0; k < 3; ++k) {
-    appendShortLines(text, (k + 1) * kMappedWindowSize - 7, random);
+    appendShortLines(text, (k + 1) * kStretch - 7, random);
     text += std::string(longLengths[k], 'x') + "\n";
   }
-  appendShortLines(text, 4 * kMappedWindowSize - 1, random);
-  text.resize(4 * kMappedWindowSize - 1);
+  appendShortLines(text, 4 * kStretch - 1, random);
+  text.resize(4 * kStretch - 1);
   text += "\r\n";
-  appendShortLines(text, 5 * kMappedWindowSize + 100, random);
+  appendShortLines(text, 5 * kStretch + 100, random);
   const std::string endings[] = {"", "last line without its end", "\r",
                                  std::string(kReadBlockSize + 10, 'y')};
   for (const std::string &ending : endings) {
@@ -139,6 +142,31 @@ TEST(LineReader, LinesAcrossTheMappedWindowsAsASplitGivesThem) {
     expectLines(readFromRegularFile(whole), expected);
     expectLines(readFromPipe(whole), expected);
   }
+}
+
+// A regular file ends where it ended when it was opened: text appended while
+// it is read is not read, however much room the block has.
+TEST(LineReader, TextAddedToARegularFileAfterOpeningIsNotRead) {
+  std::FILE *file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::fputs("first\nsecond", file);
+  std::fflush(file);
+  std::rewind(file);
+  const auto reader = std::make_unique<LineReader>();
+  reader->descriptor = ::dup(::fileno(file));
+  ASSERT_TRUE(readFirstBlock(*reader));
+  std::fseek(file, 0, SEEK_END);
+  std::fputs(" continued\nthird\n", file);
+  std::fflush(file);
+  std::fclose(file);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (nextLine(*reader, line) == LineStatus::Line)
+    lines.emplace_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "second"}));
+  EXPECT_TRUE(reader->lastLineUnended);
+  EXPECT_FALSE(wasShortened(*reader));
+  closeLineReader(*reader);
 }
 
 } // namespace

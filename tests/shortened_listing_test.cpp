@@ -1,12 +1,7 @@
-// A listing that another program shortens while the run reads it: the mapped
-// pages behind its new end raise SIGBUS, which must end the run as a stop (the
-// output files' and the console's pending lines, then the stop line, status
-// 1), not as a crash; a SIGBUS that is not the listing's goes to the handler
-// that was there before. The rest of the page where the listing now ends
-// reads as zeros instead, and the stop they lead to must name the shortening
-// too.
+// A listing that another program shortens while the run reads it: the text
+// ends early, and the stop must name the shortening, with every name the run
+// wrote listed in the plot-parameter files.
 #include "listing/listing_reader.h"
-#include "listing/shortened_listing_guard.h"
 #include "output/plot_parameter_files.h"
 #include "support/scratch.h"
 #include "tools/listing_generator.h"
@@ -30,120 +25,6 @@ namespace zk {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kStopLine = "zotrema.sig: the test's stop line\n";
-
-// A listing of several mapped windows, read up to its first line.
-std::unique_ptr<LineReader> openListingOfWindows() {
-  auto reader = std::make_unique<LineReader>();
-  std::FILE *file = std::tmpfile();
-  const std::string line = std::string(79, 'x') + "\n";
-  for (std::size_t size = 0; size < 4 * kMappedWindowSize; size += line.size())
-    std::fputs(line.c_str(), file);
-  std::fflush(file);
-  std::rewind(file);
-  reader->descriptor = ::dup(::fileno(file));
-  std::fclose(file);
-  if (!readFirstBlock(*reader) || !reader->mapped)
-    std::_Exit(3);
-  return reader;
-}
-
-// Reads on after the listing was emptied under the reader; returns only when
-// the guard failed to stop the process.
-void readShortenedListing(std::FILE *outputFile, std::FILE *consoleFile, int consoleError) {
-  const auto reader = openListingOfWindows();
-  std::array<char, 256> outputBuffer;
-  TextSink outputs[] = {{.descriptor = ::fileno(outputFile), .buffer = outputBuffer}};
-  writeLine(outputs[0], "pending name");
-  std::array<char, 256> buffer;
-  TextSink console{.descriptor = ::fileno(consoleFile), .buffer = buffer, .error = consoleError};
-  writeLine(console, "pending line");
-  startShortenedListingGuard(*reader, outputs, console, kStopLine);
-  if (::ftruncate(reader->descriptor, 0) != 0)
-    std::_Exit(4);
-  std::string_view line;
-  while (nextLine(*reader, line) == LineStatus::Line) {
-  }
-  std::_Exit(5);
-}
-
-std::string contentsOf(std::FILE *file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;)
-    text += static_cast<char>(c);
-  return text;
-}
-
-struct ConsoleCase {
-  const char *name;
-  const char *consolePath; // nullptr: a scratch file, read back afterwards
-  int consoleError;        // the console's failure before the listing was shortened
-  std::string console;     // what the scratch file holds afterwards
-  const char *errors;      // a pattern for standard error
-};
-
-TEST(ShortenedListingDeathTest, StopsWithItsLineWhereTheConsoleTakesIt) {
-  const ConsoleCase cases[] = {
-      {"console written", nullptr, 0, "pending line\n" + std::string(kStopLine), "^$"},
-      {"console failed before", nullptr, EPIPE, "",
-       "^console \\(standard output\\): cannot write: Broken pipe\n"
-       "zotrema.sig: the test's stop line\n$"},
-      {"console fails now", "/dev/full", 0, "",
-       "^console \\(standard output\\): cannot write: No space left on device\n"
-       "zotrema.sig: the test's stop line\n$"},
-  };
-  for (const ConsoleCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    std::FILE *consoleFile = c.consolePath ? std::fopen(c.consolePath, "w") : std::tmpfile();
-    ASSERT_NE(consoleFile, nullptr);
-    std::FILE *outputFile = std::tmpfile();
-    ASSERT_NE(outputFile, nullptr);
-    EXPECT_EXIT(readShortenedListing(outputFile, consoleFile, c.consoleError),
-                testing::ExitedWithCode(1), c.errors);
-    if (c.consolePath == nullptr) {
-      EXPECT_EQ(contentsOf(consoleFile), c.console);
-    }
-    // Whatever became of the console, the output file's pending text is out.
-    EXPECT_EQ(contentsOf(outputFile), "pending name\n");
-    std::fclose(outputFile);
-    std::fclose(consoleFile);
-  }
-}
-
-constexpr int kEarlierHandlerStatus = 42;
-
-TEST(ShortenedListingDeathTest, PassesASignalThatIsNotTheListingsToTheEarlierHandler) {
-  const auto sendSignal = [] {
-    struct sigaction earlier {};
-    earlier.sa_handler = [](int) { std::_Exit(kEarlierHandlerStatus); };
-    sigemptyset(&earlier.sa_mask);
-    ::sigaction(SIGBUS, &earlier, nullptr);
-    const auto reader = openListingOfWindows();
-    std::array<char, 16> buffer;
-    TextSink console{.descriptor = STDOUT_FILENO, .buffer = buffer};
-    startShortenedListingGuard(*reader, {}, console, kStopLine);
-    std::raise(SIGBUS);
-    std::_Exit(5);
-  };
-  EXPECT_EXIT(sendSignal(), testing::ExitedWithCode(kEarlierHandlerStatus), "");
-}
-
-TEST(ShortenedListingGuard, StoppedLeavesTheEarlierHandler) {
-  struct sigaction before {};
-  ASSERT_EQ(::sigaction(SIGBUS, nullptr, &before), 0);
-  const auto reader = openListingOfWindows();
-  std::array<char, 16> buffer;
-  TextSink console{.descriptor = STDOUT_FILENO, .buffer = buffer};
-  startShortenedListingGuard(*reader, {}, console, kStopLine);
-  stopShortenedListingGuard();
-  struct sigaction after {};
-  ASSERT_EQ(::sigaction(SIGBUS, nullptr, &after), 0);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
-  closeLineReader(*reader);
-}
 
 // ---------------------------------------------------------------------------
 // The real binary, its listing shortened while it waits in the middle of its
@@ -185,7 +66,7 @@ class ShortenedListingE2E : public ::testing::TestWithParam<ShorteningCase> {};
 
 TEST_P(ShortenedListingE2E, StopsNamingItWithEveryNameWrittenListed) {
   Scratch scratch;
-  // Several mapped windows, and trace files longer than a FIFO holds.
+  // Many blocks, and trace files longer than a FIFO holds.
   scratch.writeListing(
       SyntheticListing{.traceCount = 12, .samplesPerTrace = 8000, .endTime = 79.99});
   const fs::path listing = scratch.work() / "zotrema.sig";
@@ -239,9 +120,9 @@ TEST_P(ShortenedListingE2E, StopsNamingItWithEveryNameWrittenListed) {
 }
 
 const ShorteningCase kShorteningCases[] = {
-    // Inside the last page: the rest of that page reads as zeros, no SIGBUS.
+    // Inside the last line: the run meets a cut line.
     {"ByAFewBytes", [](std::int64_t length, std::int64_t) { return length - 100; }},
-    // At a page boundary ahead of the reader: the next page raises SIGBUS.
+    // Far ahead of the reader, at a page boundary: the run meets the end.
     {"ToAPageBoundary",
      [](std::int64_t length, std::int64_t page) { return length / 2 / page * page; }},
 };
