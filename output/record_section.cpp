@@ -542,8 +542,13 @@ std::string optionsText(const RecordSection &section) {
   if (options.panels.holds('r') || options.panels.holds('t'))
     text += " (R away from the source, T 90\xC2\xB0 clockwise from R)";
   text += ".";
-  if (options.reduction > 0.0)
-    text += " Time reduced by |x|/" + zk::text(shortestText(options.reduction)) + " km/s.";
+  if (options.reduction > 0.0) {
+    text += " Time reduced by |x|/" + zk::text(shortestText(options.reduction)) + " km/s";
+    if (section.unreduced > 0)
+      text += ", but for " + counted(section.unreduced, "trace") + " too far to reduce, which " +
+              (section.unreduced == 1 ? "is" : "are") + " not drawn";
+    text += ".";
+  }
   if (options.time.given())
     text += " Time window " + windowText(options.time, "s") + ".";
   if (options.distance.given()) {
@@ -617,6 +622,7 @@ bool beginRecordSection(RecordSection &section, const SectionListing &listing,
   section.place = placementFor(listing.traceCount);
   section.begun = 0;
   section.traces = 0;
+  section.unreduced = 0;
   // One amplitude scale needs every trace's peak, a reduced axis without both
   // ends of a window every trace's shift, and the traces' height in a
   // distance window how many it holds.
@@ -646,9 +652,14 @@ bool beginRecordSection(RecordSection &section, const SectionListing &listing,
 void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
   ++section.begun;
   const SectionOptions &options = section.options;
-  section.latestDrawn = section.traces < kMaxTraces &&
-                        (!options.distance.given() || (trace.distance >= options.distance.from &&
-                                                       trace.distance <= options.distance.to));
+  const bool inWindow = !options.distance.given() || (trace.distance >= options.distance.from &&
+                                                      trace.distance <= options.distance.to);
+  // A distance that reads as infinite would move the trace to minus infinity
+  // and take the axis with it.
+  const bool reducible = std::isfinite(reductionShift(options, trace.distance));
+  if (inWindow && !reducible)
+    ++section.unreduced;
+  section.latestDrawn = section.traces < kMaxTraces && inWindow && reducible;
   if (!section.latestDrawn)
     return;
   const int k = section.traces++;

@@ -58,8 +58,9 @@ struct RecordSection {
   int spool = -1;            // the scratch file's descriptor
   std::size_t spooled = 0;   // components in it
   int spoolError = 0;
-  int begun = 0;  // traces begun, the latest one's number
-  int traces = 0; // traces drawn (within the distance window), kMaxTraces at most
+  int begun = 0;     // traces begun, the latest one's number
+  int traces = 0;    // traces drawn (within the distance window), kMaxTraces at most
+  int unreduced = 0; // traces within the window left out, their reduced time not finite
   bool latestDrawn = false;
   // Of the traces drawn, in the listing's order:
   std::array<int, kMaxTraces> numbers;               // in the listing, from 1
@@ -86,8 +87,8 @@ bool openRecordSection(RecordSection &section, const char *path,
 bool beginRecordSection(RecordSection &section, const SectionListing &listing,
                         const SectionOptions &options, std::string &failure);
 
-// After each trace header; traces beyond kMaxTraces, and those outside
-// the distance window, are not drawn.
+// After each trace header; traces beyond kMaxTraces, those outside the
+// distance window and those whose reduced time is not finite are not drawn.
 void addSectionTrace(RecordSection &section, const SectionTrace &trace);
 
 // Whether the picture has a panel for component `letter`.

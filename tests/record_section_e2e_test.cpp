@@ -210,6 +210,29 @@ INSTANTIATE_TEST_SUITE_P(RecordSection, SectionPicture, ::testing::ValuesIn(sect
                            return std::string(info.param.name);
                          });
 
+// The x of the first point of path `id` ("t2z": trace 2's Z wiggle) in path
+// units from the panel's left, "" for an empty path, "missing" for none.
+std::string pathStartX(const std::string &svg, const std::string &id) {
+  const std::string opening = "<path id=\"" + id + "\" d=\"";
+  const std::size_t at = svg.find(opening);
+  if (at == std::string::npos)
+    return "missing";
+  const std::size_t from = at + opening.size();
+  if (svg[from] != 'M')
+    return "";
+  return svg.substr(from + 1, svg.find(' ', from) - from - 1);
+}
+
+std::string pictureOf(const std::string &listing, std::vector<std::string> options) {
+  Scratch scratch;
+  scratch.writeListing(listing);
+  options.insert(options.begin(), {"--section", "s.svg", "--section-components", "z"});
+  options.push_back("0");
+  const RunResult run = scratch.run(options);
+  EXPECT_EQ(run.exitStatus, 0) << run.console;
+  return readWholeFile(scratch.work() / "s.svg");
+}
+
 // A console sent into the picture's file (`--section s.svg > s.svg`) would
 // mix the two: the run refuses it, on that console, before it opens anything.
 TEST(RecordSectionConsole, APictureThatIsTheConsoleIsRefused) {
@@ -230,6 +253,21 @@ TEST(RecordSectionConsole, APictureThatIsTheConsoleIsRefused) {
                              "section would replace it\n"))
       << text;
   EXPECT_FALSE(std::filesystem::exists(scratch.work() / "kalemote.par"));
+}
+
+// A distance that reads as infinite has no reduced time: that trace is left
+// out and said so, the others are reduced as usual. At 60 and 120 km and 6
+// km/s their 1 s start at -10 and -20 s, on an axis from -20 to -9 s.
+TEST(RecordSectionTime, ATraceTooFarToReduceIsLeftOut) {
+  const std::string svg =
+      pictureOf(listingAt({"3.5E+38", "60.0", "120.0"}), {"--section-reduce", "6"});
+  EXPECT_EQ(pathStartX(svg, "t1z"), "missing");
+  EXPECT_EQ(pathStartX(svg, "t2z"), "3273");
+  EXPECT_EQ(pathStartX(svg, "t3z"), "0");
+  EXPECT_NE(svg.find(">-20</text>"), std::string::npos);
+  EXPECT_NE(svg.find("Time reduced by |x|/6 km/s, but for 1 trace too far to reduce, which is not "
+                     "drawn."),
+            std::string::npos);
 }
 
 } // namespace
