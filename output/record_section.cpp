@@ -47,8 +47,11 @@ double reductionShift(const SectionOptions &options, float distance) {
 }
 
 // The time of sample `index` of a trace shifted by `shift`, on the axis.
+// The first sample is at the start time even where a lone sample leaves the
+// interval undefined (0 s over 0 steps).
 double sampleTime(const SectionListing &listing, std::int32_t index, double shift) {
-  return listing.startTime + index * static_cast<double>(listing.samplingInterval) - shift;
+  const double offset = index == 0 ? 0.0 : index * static_cast<double>(listing.samplingInterval);
+  return listing.startTime + offset - shift;
 }
 
 // Whether the samples are placed by their times on the axis: with a
@@ -132,7 +135,8 @@ PathMapping mappingFor(const RecordSection &section, int k, int panel) {
     const double shift = reductionShift(options, section.distances[k]);
     mapping.offset = (sampleTime(listing, section.firstSamples[k], shift) - axis.from) / span *
                      kPathUnits * kPanelWidth;
-    mapping.across = listing.samplingInterval / span * kPathUnits * kPanelWidth;
+    // A lone sample has no step to the next one, nor an interval to make it of.
+    mapping.across = count > 1 ? listing.samplingInterval / span * kPathUnits * kPanelWidth : 0.0;
   } else {
     // A single sample stands in the middle, where its time axis has its one tick.
     mapping.across = kPathUnits * kPanelWidth / std::max(count - 1, 1);

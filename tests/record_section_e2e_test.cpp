@@ -270,5 +270,32 @@ TEST(RecordSectionTime, ATraceTooFarToReduceIsLeftOut) {
             std::string::npos);
 }
 
+// One sample per trace has no sampling interval (0 s over 0 steps): the
+// sample stands at the start time, 0 s, at 60, 120 and 180 km.
+TEST(RecordSectionTime, ALoneSampleStandsAtTheStartTime) {
+  const std::string lone = sampleLine("0.0", {"4.0", "1.0", "-3.0", "0.0", "0.0", "0.0"});
+  const std::string listing = joinLines(
+      {"One sample", parameterLine("1", "3", "0.0", "0.0"), traceHeaderLine("60.0", "0.0"), lone,
+       traceHeaderLine("120.0", "10.0"), lone, traceHeaderLine("180.0", "20.0"), lone});
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> starts; // x of each trace's sample, of 3600 across the panel
+  };
+  const Case cases[] = {
+      {{"--section-time", "-1:1"}, {"1800", "1800", "1800"}},
+      // At -10, -20 and -30 s on the window's axis from -1000 to 1000 s.
+      {{"--section-reduce", "6", "--section-time", "-1000:1000"}, {"1782", "1764", "1746"}},
+      // On an axis from -30 to -10 s.
+      {{"--section-reduce", "6"}, {"3600", "1800", "0"}},
+  };
+  for (const Case &c : cases) {
+    const std::string svg = pictureOf(listing, c.options);
+    EXPECT_EQ((std::vector<std::string>{pathStartX(svg, "t1z"), pathStartX(svg, "t2z"),
+                                        pathStartX(svg, "t3z")}),
+              c.starts)
+        << ::testing::PrintToString(c.options);
+  }
+}
+
 } // namespace
 } // namespace zk
