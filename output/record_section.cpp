@@ -603,9 +603,31 @@ void writeHeadingAndCaption(RecordSection &section, int offset) {
 
 } // namespace
 
-bool openRecordSection(RecordSection &section, const char *path,
+bool openRecordSection(RecordSection &section, const char *path, const SectionOptions &options,
                        const ProtectedFiles &protectedFiles, std::string &failure) {
   section.path = path;
+  section.options = options;
+  // One amplitude scale needs every trace's peak, a reduced axis without both
+  // ends of a window every trace's shift, and the traces' height in a
+  // distance window how many it holds.
+  section.wholeSection = options.scale != SectionScale::trace || options.distance.given() ||
+                         (options.reduction > 0.0 &&
+                          !(std::isfinite(options.time.from) && std::isfinite(options.time.to)));
+  if (section.wholeSection) {
+    // An unnamed file in the temporary directory: nothing is left behind, even
+    // when the run is killed. It comes first, so that a temporary directory
+    // that cannot hold it leaves even the picture's file untouched.
+    const char *directory = std::getenv("TMPDIR");
+    if (directory == nullptr || *directory == '\0')
+      directory = "/tmp";
+    section.spool = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (section.spool < 0) {
+      failure = systemFailure(quoted(section.path) + ": its scratch file in " + quoted(directory),
+                              "create", errno);
+      return false;
+    }
+    section.spooled = 0;
+  }
   OutputFile file;
   if (!openOutputFile(AT_FDCWD, path, quoted(path), "the record section would replace it",
                       Emptying::WhenOpened, protectedFiles, file, failure))
@@ -614,43 +636,20 @@ bool openRecordSection(RecordSection &section, const char *path,
   return true;
 }
 
-bool beginRecordSection(RecordSection &section, const SectionListing &listing,
-                        const SectionOptions &options, std::string &failure) {
+void beginRecordSection(RecordSection &section, const SectionListing &listing) {
   section.title = listing.title;
   while (!section.title.empty() && section.title.back() == ' ')
     section.title.pop_back();
   section.listing = listing;
   section.listing.title = section.title;
   section.listing.keptSamples = std::max(listing.keptSamples, 0);
-  section.options = options;
   section.place = placementFor(listing.traceCount);
   section.begun = 0;
   section.traces = 0;
   section.unreduced = 0;
-  // One amplitude scale needs every trace's peak, a reduced axis without both
-  // ends of a window every trace's shift, and the traces' height in a
-  // distance window how many it holds.
-  section.wholeSection = options.scale != SectionScale::trace || options.distance.given() ||
-                         (options.reduction > 0.0 &&
-                          !(std::isfinite(options.time.from) && std::isfinite(options.time.to)));
   if (!section.wholeSection)
     section.time = timeAxisOf(section);
   writeStart(section);
-  if (!section.wholeSection)
-    return true;
-  // An unnamed file in the temporary directory: nothing is left behind, even
-  // when the run is killed.
-  const char *directory = std::getenv("TMPDIR");
-  if (directory == nullptr || *directory == '\0')
-    directory = "/tmp";
-  section.spool = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (section.spool < 0) {
-    failure = systemFailure(quoted(section.path) + ": its scratch file in " + quoted(directory),
-                            "create", errno);
-    return false;
-  }
-  section.spooled = 0;
-  return true;
 }
 
 void addSectionTrace(RecordSection &section, const SectionTrace &trace) {

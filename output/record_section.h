@@ -76,16 +76,15 @@ struct RecordSection {
   std::array<char, std::size_t{1} << 16> buffer;
 };
 
-// Creates the picture's file, refused when it is one of `protectedFiles`;
-// false with a one-line `failure` naming the path and the reason.
-bool openRecordSection(RecordSection &section, const char *path,
+// Creates the scratch file that a scale of the whole section needs, then the
+// picture's file, refused when it is one of `protectedFiles`; false with a
+// one-line `failure` naming the path and the reason.
+bool openRecordSection(RecordSection &section, const char *path, const SectionOptions &options,
                        const ProtectedFiles &protectedFiles, std::string &failure);
 
 // After the listing header: the picture's size and the traces' height follow
-// from the trace count; false with a one-line `failure` when the scratch file
-// that a scale of the whole section needs cannot be created.
-bool beginRecordSection(RecordSection &section, const SectionListing &listing,
-                        const SectionOptions &options, std::string &failure);
+// from the trace count.
+void beginRecordSection(RecordSection &section, const SectionListing &listing);
 
 // After each trace header; traces beyond kMaxTraces, those outside the
 // distance window and those whose reduced time is not finite are not drawn.

@@ -43,7 +43,8 @@ bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const cha
   protectConsole(outputs.protectedFiles, consoleDescriptor);
   if (request.sectionFile != nullptr) {
     outputs.section = std::make_unique<RecordSection>();
-    if (!openRecordSection(*outputs.section, request.sectionFile, outputs.protectedFiles, failure))
+    if (!openRecordSection(*outputs.section, request.sectionFile, request.section,
+                           outputs.protectedFiles, failure))
       return false;
     protectOpenFile(outputs.protectedFiles, outputs.section->file.descriptor,
                     "the record section " + quoted(request.sectionFile));
@@ -64,12 +65,11 @@ bool beginRunOutputs(RunOutputs &outputs, const OutputListing &listing, std::str
   outputs.listing = listing;
   if (!writeParameterLine(outputs.plotFiles, listing.traceCount, listing.samplesPerTrace, failure))
     return false;
-  return !outputs.section ||
-         beginRecordSection(*outputs.section,
-                            {listing.title, listing.traceCount, listing.keptSamples,
-                             listing.startTime, listing.samplingInterval, listing.baselineCount,
-                             listing.sampleLimit},
-                            outputs.request.section, failure);
+  if (outputs.section)
+    beginRecordSection(*outputs.section,
+                       {listing.title, listing.traceCount, listing.keptSamples, listing.startTime,
+                        listing.samplingInterval, listing.baselineCount, listing.sampleLimit});
+  return true;
 }
 
 void beginTraceOutputs(RunOutputs &outputs, std::int32_t traceNumber, float distance,

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -1084,6 +1085,35 @@ INSTANTIATE_TEST_SUITE_P(BadInput, EquivalentListing, ::testing::ValuesIn(equiva
                          [](const ::testing::TestParamInfo<EquivalentCase> &info) {
                            return info.param.name;
                          });
+
+// ---------------------------------------------------------------------------
+// The record section's scratch file
+
+// A scale of the whole section needs a scratch file in $TMPDIR; one that
+// cannot be created stops the run before any other file is touched, the
+// plot-parameter files of an earlier run among them.
+TEST(BadInputSection, AScratchFileThatCannotBeCreatedStopsBeforeAnyOtherFile) {
+  Scratch scratch(kRunLimit);
+  scratch.writeListing(basicListing());
+  const std::map<std::string, std::string> earlier = {{"kalemote.par", "earlier e\n"},
+                                                      {"kalemotn.par", "earlier n\n"},
+                                                      {"kalemotz.par", "earlier z\n"}};
+  for (const auto &[name, text] : earlier)
+    scratch.write(name, text);
+  const char *const saved = std::getenv("TMPDIR");
+  const std::string tmpdir = saved != nullptr ? saved : "";
+  ASSERT_EQ(setenv("TMPDIR", "/nonexistent", 1), 0);
+  const RunResult run = scratch.run({"--section", "s.svg", "--section-scale", "section", "0"});
+  if (saved != nullptr)
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(
+      lastLine(run.console),
+      R"("s.svg": its scratch file in "/nonexistent": cannot create: No such file or directory)");
+  EXPECT_EQ(scratch.producedFiles(), earlier);
+}
 
 // ---------------------------------------------------------------------------
 // Numbers beyond the float range

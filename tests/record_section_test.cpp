@@ -32,11 +32,11 @@ std::string onePicture(const std::vector<float> &samples, float startTime = 0.0f
   const std::string path = (scratch.work() / "section.svg").string();
   const auto section = std::make_unique<RecordSection>();
   std::string failure;
-  EXPECT_TRUE(openRecordSection(*section, path.c_str(), ProtectedFiles{}, failure)) << failure;
-  EXPECT_TRUE(beginRecordSection(
-      *section, {"title", 1, static_cast<std::int32_t>(samples.size()), startTime, interval, 0, 0},
-      SectionOptions{}, failure))
+  EXPECT_TRUE(
+      openRecordSection(*section, path.c_str(), SectionOptions{}, ProtectedFiles{}, failure))
       << failure;
+  beginRecordSection(
+      *section, {"title", 1, static_cast<std::int32_t>(samples.size()), startTime, interval, 0, 0});
   addSectionTrace(*section, {12.3f, 45.0f});
   for (const char letter : {'e', 'n', 'z'})
     drawSectionComponent(*section, letter, samples);
