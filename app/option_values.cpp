@@ -52,6 +52,9 @@ bool readWindow(std::string_view option, std::string_view text, std::string_view
     return refuse("an end that is not a finite number");
   if (!(window.from < window.to))
     return refuse("the ends do not increase");
+  // Ends near the largest doubles: no axis can be drawn over a span that overflows.
+  if (!from.empty() && !to.empty() && !std::isfinite(window.to - window.from))
+    return refuse("a span from FROM to TO that is not a finite number");
   return true;
 }
 

@@ -795,6 +795,21 @@ std::vector<HostileCase> hostileCases() {
        "option --section-distance \"-inf:200\": an end that is not a finite number; give FROM:TO "
        "in km, either end left out, FROM below TO",
        kUntouched},
+      // Each end finite, but not the span between them: no axis can be drawn over it.
+      {"SectionDistanceSpanBeyondDoubles",
+       listing(basicListing()),
+       {"0", "--section", "s.svg", "--section-distance=-1e308:1e308"},
+       1,
+       "option --section-distance \"-1e308:1e308\": a span from FROM to TO that is not a finite "
+       "number; give FROM:TO in km, either end left out, FROM below TO",
+       kUntouched},
+      {"SectionTimeSpanBeyondDoubles",
+       listing(basicListing()),
+       {"0", "--section", "s.svg", "--section-time", "-1.7e308:1.7e308"},
+       1,
+       "option --section-time \"-1.7e308:1.7e308\": a span from FROM to TO that is not a finite "
+       "number; give FROM:TO in s, either end left out, FROM below TO",
+       kUntouched},
       {"SectionInAMissingDirectory",
        listing(basicListing()),
        {"0", "--section", "missing/section.svg"},
