@@ -692,10 +692,6 @@ void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
   section.sampleCounts[k] = first < kept ? last - first + 1 : 0;
 }
 
-bool sectionDraws(const RecordSection &section, char letter) {
-  return section.options.panels.holds(letter);
-}
-
 void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples) {
   const std::string_view panels = section.options.panels.text();
   const std::size_t panel = panels.find(letter);

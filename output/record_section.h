@@ -90,9 +90,6 @@ void beginRecordSection(RecordSection &section, const SectionListing &listing);
 // distance window and those whose reduced time is not finite are not drawn.
 void addSectionTrace(RecordSection &section, const SectionTrace &trace);
 
-// Whether the picture has a panel for component `letter`.
-bool sectionDraws(const RecordSection &section, char letter);
-
 // Component `letter` of the latest trace: the samples as prepared for its
 // trace or SAC file. A sample that is not finite makes its pixel column a gap.
 void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples);
