@@ -73,9 +73,12 @@ AxisTicks ticksOf(const Axis &axis) {
     const int firstDigit =
         static_cast<int>(std::floor(std::log10(std::max(std::fabs(value), step))));
     const double place = (value - axis.from) / (axis.to - axis.from);
+    // Whole numbers in full while %g keeps them so (below 1e17); beyond, only
+    // the digits down to the step's, which tell neighbours apart.
+    const int digits =
+        firstDigit < 17 ? std::max(firstDigit - lastDigit, firstDigit) : firstDigit - lastDigit;
     if (place >= 0.0 && place <= 1.0)
-      add(place,
-          generalText(value, std::clamp(std::max(firstDigit - lastDigit, firstDigit) + 1, 1, 17)));
+      add(place, generalText(value, std::clamp(digits + 1, 1, 17)));
   }
   return ticks;
 }
