@@ -22,7 +22,7 @@ struct OptionEntry {
 
 constexpr std::array kOptions{
     OptionEntry{"--sac", "", "DIR", &CommandOptions::sacDirectory, nullptr,
-                "also write every component as a SAC file in DIR"},
+                "also write the e, n, z components as SAC files in DIR"},
     OptionEntry{"--sac-components", "", "LETTERS", &CommandOptions::sacComponents, nullptr,
                 "which components --sac writes, from e n z r t (default enz)"},
     OptionEntry{"--section", "", "FILE", &CommandOptions::sectionFile, nullptr,

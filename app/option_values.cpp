@@ -9,11 +9,26 @@
 namespace zk {
 namespace {
 
-// The whole text as a finite number.
+// The whole text as a finite number; a leading "+" is allowed, as in the
+// runstring parameters.
 bool readFinite(std::string_view text, double &value) {
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
+    text.remove_prefix(1);
   const char *const end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
   return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+// The character that begins at text[i]: one byte, or the whole of a UTF-8
+// sequence, so that a message never shows half a character.
+std::string_view characterAt(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+  std::size_t end = i + 1;
+  while (end < text.size() && end < i + length &&
+         (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+    ++end;
+  return text.substr(i, end - i);
 }
 
 bool refuseValue(std::string_view option, std::string_view text, std::string_view reason,
@@ -142,9 +157,10 @@ bool readComponentList(std::string_view option, std::string_view text, Component
   list = ComponentList{};
   if (text.empty())
     return refuse("no component");
-  for (const char letter : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char letter = text[i];
     if (componentColumn(letter) == 0)
-      return refuse("unknown component " + quoted({&letter, 1}));
+      return refuse("unknown component " + quoted(characterAt(text, i)));
     if (list.holds(letter))
       return refuse("component " + quoted({&letter, 1}) + " given twice");
     list.letters[list.count++] = letter;

@@ -293,7 +293,7 @@ done
 
 # --- Report ------------------------------------------------------------------
 
-small_rss=$(median "${small_rss[@]}")
+small_peak_rss=$(median "${small_rss[@]}")
 
 row() { printf '%-36s %8s %8s %8s %8s %8s %13s\n' "$@"; }
 # A converter row: label, the arrays' prefix, the floor to divide by (or "")
@@ -343,7 +343,7 @@ listing_table() {
   row "  copy output (cp -r), over it" "$(as_seconds "$(median "${recopy_runs[@]}")")" "" "" "" "" ""
   local -n rss_runs=${name}_fresh_rss
   row "peak RSS, this minus the 1 MB's" "" "" "" "" "" \
-    "$(as_mib $(($(median "${rss_runs[@]}") - small_rss)))"
+    "$(as_mib $(($(median "${rss_runs[@]}") - small_peak_rss)))"
 }
 
 echo

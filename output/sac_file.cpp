@@ -98,12 +98,15 @@ SampleRange sampleRange(std::span<const float> samples) {
 }
 
 // azimuth + turn, in degrees, within [0, 360): formed in double and rounded
-// to a float at the end, so that a whole-degree azimuth turns exactly.
+// to a float at the end, so that a whole-degree azimuth turns exactly. A
+// value just below 360 (a tiny negative azimuth turned up) that rounds to 360
+// as a float is 0.
 float turnedAzimuth(float azimuth, double turn) {
   double turned = std::fmod(static_cast<double>(azimuth) + turn, 360.0);
   if (turned < 0)
     turned += 360.0;
-  return static_cast<float>(turned);
+  const float rounded = static_cast<float>(turned);
+  return rounded == 360.0f ? 0.0f : rounded;
 }
 
 // Orientation of each component: azimuth from north and incidence from the

@@ -22,10 +22,9 @@ float degreeToRadianFactor();
 CosineSine azimuthCosineSine(float azimuthDegrees);
 
 // Rows 1 … rows: columns 1–3 += columns 4–6, then columns 1, 2 become east,
-// north and columns 4, 5 keep the two horizontal sums (radial, transverse);
-// every sum and rotation is formed in 64 bits and rounded once when stored.
-// Columns 4 and 5 then hold the two horizontal sums as stored before the
-// rotation (h1, h2); column 6 is left unspecified.
+// north, and columns 4, 5 keep the two horizontal sums as stored before the
+// rotation (h1 radial, h2 transverse); column 6 is left as it was. Every sum
+// and rotation is formed in 64 bits and rounded once when stored.
 void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs);
 
 } // namespace zk

@@ -89,7 +89,7 @@ const std::string kUsage =
     "kalemotz.par.\n"
     "  baseline-count  samples before the first arrival to fit the baseline trend to (0: none)\n"
     "  sample-limit    most samples written per trace (0: no limit)\n"
-    "  --sac DIR       also write every component as a SAC file in DIR\n"
+    "  --sac DIR       also write the e, n, z components as SAC files in DIR\n"
     "  --sac-components LETTERS\n"
     "                  which components --sac writes, from e n z r t (default enz)\n"
     "  --section FILE  also draw a record section of the run as an SVG picture in FILE\n"

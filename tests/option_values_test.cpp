@@ -28,6 +28,9 @@ TEST(OptionValues, ComponentListsTakeEachKnownLetterOnce) {
        R"(option --sac-components "zrx": unknown component "x"; give letters from enzrt, each at most once)"},
       {"zrz", "",
        R"(option --sac-components "zrz": component "z" given twice; give letters from enzrt, each at most once)"},
+      {"z\xc3\xa9", "",
+       "option --sac-components \"z\xc3\xa9\": unknown component \"\xc3\xa9\"; give letters from "
+       "enzrt, each at most once"},
       {"E", "",
        R"(option --sac-components "E": unknown component "E"; give letters from enzrt, each at most once)"},
       {"e,n", "",
@@ -83,6 +86,23 @@ TEST(OptionValues, SectionOptionsReadTheirValues) {
   EXPECT_FALSE(request.section.time.given());
   EXPECT_EQ(request.section.panels.text(), "enz");
   EXPECT_EQ(request.section.scale, SectionScale::trace);
+}
+
+// Numbers are read as the runstring reads them: a leading "+" is allowed once.
+TEST(OptionValues, NumbersMayCarryALeadingPlus) {
+  const struct {
+    const char *text;
+    bool read;
+  } cases[] = {{"+6", true},   {"6", true},    {"+.5", true},  {"+", false},
+               {"++6", false}, {"+-6", false}, {"-+6", false}, {"+6x", false}};
+  for (const auto &c : cases) {
+    CommandOptions options;
+    options.sectionFile = "s.svg";
+    options.sectionReduce = c.text;
+    OutputRequest request;
+    std::string failure;
+    EXPECT_EQ(readOutputRequest(options, request, failure), c.read) << c.text << ": " << failure;
+  }
 }
 
 TEST(OptionValues, EveryLetterNamesItsColumn) {

@@ -175,6 +175,8 @@ TEST(SacHeader, RadialAndTransverseFollowTheAzimuth) {
       {-450.0f, 270.0f, 0.0f},
       // a fraction of a degree that a float holds turns exactly
       {12.345f, 12.345f, 102.345f},
+      // just below 360 in double, 360 as a float: north
+      {-1e-7f, 0.0f, 90.0f},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.azimuth);
