@@ -148,11 +148,11 @@ bool readSectionOptions(const CommandOptions &options, SectionOptions &section,
 
 bool readComponentList(std::string_view option, std::string_view text, ComponentList &list,
                        std::string &failure) {
-  const auto refuse = [&](std::string_view reason) {
-    failure = "option " + std::string(option) + " " + quoted(text) + ": " + std::string(reason) +
-              "; give letters from " + std::string(kPreparedComponentLetters) +
-              ", each at most once";
-    return false;
+  const auto refuse = [&](const std::string &reason) {
+    return refuseValue(option, text,
+                       reason + "; give letters from " + std::string(kPreparedComponentLetters) +
+                           ", each at most once",
+                       failure);
   };
   list = ComponentList{};
   if (text.empty())

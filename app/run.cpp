@@ -26,7 +26,6 @@ struct RunStorage {
   SampleMatrix samples;
   WorkTrace work;
   LineReader listing;
-  ListingLayouts listingLayouts = makeListingLayouts();
   ListingHeader header;
   TraceHeader trace;
   RunOutputs outputs;
@@ -68,13 +67,12 @@ std::string baselineFailure(std::int32_t baselineCount, std::int32_t samplesPerT
 
 bool convertTrace(RunStorage &run, const RunOptions &options, const ComponentList &components,
                   std::int32_t trace, TextSink &console, std::string &failure) {
-  if (!readTraceHeader(run.listing, run.listingLayouts, trace, console, run.trace, failure))
+  if (!readTraceHeader(run.listing, trace, console, run.trace, failure))
     return false;
   beginTraceOutputs(run.outputs, trace, run.trace.distance, run.trace.azimuth);
   const CosineSine rotation = azimuthCosineSine(run.trace.azimuth);
   const std::int32_t samplesPerTrace = run.header.samplesPerTrace;
-  if (!readTraceSamples(run.listing, run.listingLayouts, trace, samplesPerTrace, run.samples,
-                        run.work, failure))
+  if (!readTraceSamples(run.listing, trace, samplesPerTrace, run.samples, run.work, failure))
     return false;
   const std::int32_t kept = keptSampleCount(samplesPerTrace, options.sampleLimit);
   const std::int32_t rows = preparedRows(kept, options.baselineCount, samplesPerTrace);
@@ -99,12 +97,12 @@ bool convertTrace(RunStorage &run, const RunOptions &options, const ComponentLis
 OutputListing outputListing(const ListingHeader &header, const RunOptions &options) {
   return {{header.title.data(), header.title.size()},
           header.traceCount,
-          header.samplesPerTrace,
+          keptSampleCount(header.samplesPerTrace, options.sampleLimit),
           header.startTime,
           header.samplingInterval,
           options.baselineCount,
           options.sampleLimit,
-          keptSampleCount(header.samplesPerTrace, options.sampleLimit)};
+          header.samplesPerTrace};
 }
 
 // The pass over the listing, once the outputs that come before it are open.
@@ -112,7 +110,7 @@ bool convert(RunStorage &run, const RunOptions &options, TextSink &console, std:
   if (!openListing(run.listing, failure) ||
       !startRunOutputs(run.outputs, run.listing.descriptor, failure))
     return false;
-  if (!readListingHeader(run.listing, run.listingLayouts, console, run.header, failure) ||
+  if (!readListingHeader(run.listing, console, run.header, failure) ||
       !beginRunOutputs(run.outputs, outputListing(run.header, options), failure))
     return false;
   const ComponentList components = preparedComponents(run.outputs.request);

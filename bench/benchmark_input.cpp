@@ -76,7 +76,7 @@ GeneratedListing generateListing(int traceCount, int samplesPerTrace, std::uint6
 }
 
 float loadTrace(const GeneratedTrace &trace, SampleMatrix &samples, WorkTrace &times) {
-  const ListingLayouts layouts = makeListingLayouts();
+  const ListingLayouts &layouts = kListingLayouts;
   float distance = 0.0f;
   float azimuth = 0.0f;
   const ReadTarget header[] = {&distance, &azimuth};

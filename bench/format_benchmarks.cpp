@@ -84,9 +84,8 @@ template <typename Read> void readVariedLines(benchmark::State &state, Read read
 }
 
 void BM_ReadSampleLine(benchmark::State &state) {
-  const ListingLayouts layouts = makeListingLayouts();
-  readVariedLines(state, [&](std::string_view line, float &time, float *amplitudes) {
-    return readSampleLine(layouts.sampleLine, line, time, amplitudes).ok();
+  readVariedLines(state, [](std::string_view line, float &time, float *amplitudes) {
+    return readSampleLine(line, time, amplitudes).ok();
   });
 }
 BENCHMARK(BM_ReadSampleLine);
@@ -110,7 +109,7 @@ BENCHMARK(BM_ReadUsualSampleLineBy)->DenseRange(0, 1);
 // conversion one by one.
 void BM_ReadSampleLineByLayout(benchmark::State &state) {
   const std::vector<std::string_view> &lines = variedSampleLines();
-  const ListingLayouts layouts = makeListingLayouts();
+  const ListingLayouts &layouts = kListingLayouts;
   float values[kSampleLineFields];
   const ReadTarget targets[] = {&values[0], &values[1], &values[2], &values[3],
                                 &values[4], &values[5], &values[6]};

@@ -121,13 +121,9 @@ bool openListing(LineReader &reader, std::string &failure) {
   return true;
 }
 
-ListingLayouts makeListingLayouts() {
-  return {fixedLayout("(a,a)"), fixedLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)"),
-          fixedLayout("(4x,f10.4,5x,f6.2)"), fixedLayout("(1x,f8.4,6(1x,e10.4))")};
-}
-
-bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSink &console,
-                       ListingHeader &header, std::string &failure) {
+bool readListingHeader(LineReader &reader, TextSink &console, ListingHeader &header,
+                       std::string &failure) {
+  const ListingLayouts &layouts = kListingLayouts;
   std::string_view line;
   if (!fetchLine(reader, line, {"the title line"}, failure) ||
       !readFields(reader, layouts.text, line, {{std::span<char>(header.title)}}, failure))
@@ -152,8 +148,9 @@ bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSi
   return true;
 }
 
-bool readTraceHeader(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
-                     TextSink &console, TraceHeader &header, std::string &failure) {
+bool readTraceHeader(LineReader &reader, std::int32_t trace, TextSink &console, TraceHeader &header,
+                     std::string &failure) {
+  const ListingLayouts &layouts = kListingLayouts;
   std::string_view line;
   if (!fetchLine(reader, line, {"the header line", trace}, failure) ||
       !checkNotCutOff(reader, layouts.traceHeader, line, failure) ||
@@ -164,18 +161,16 @@ bool readTraceHeader(LineReader &reader, const ListingLayouts &layouts, std::int
   return readFields(reader, layouts.traceHeader, textOf(header.line), values, failure);
 }
 
-ReadResult readSampleLine(const Layout &sampleLine, std::string_view line, float &time,
-                          float *amplitudes) {
+ReadResult readSampleLine(std::string_view line, float &time, float *amplitudes) {
   if (readUsualSampleLine(line, time, amplitudes))
     return {};
   const ReadTarget values[] = {&time,          &amplitudes[0], &amplitudes[1], &amplitudes[2],
                                &amplitudes[3], &amplitudes[4], &amplitudes[5]};
-  return readRecord(sampleLine, line, values);
+  return readRecord(kListingLayouts.sampleLine, line, values);
 }
 
-bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
-                      std::int32_t samplesPerTrace, SampleMatrix &samples, WorkTrace &times,
-                      std::string &failure) {
+bool readTraceSamples(LineReader &reader, std::int32_t trace, std::int32_t samplesPerTrace,
+                      SampleMatrix &samples, WorkTrace &times, std::string &failure) {
   for (std::int32_t j = 1; j <= samplesPerTrace; ++j) {
     if (j > kMaxSamples) {
       failure = linePrefix(reader.lineNumber + 1) + ": trace " + std::to_string(trace) +
@@ -192,14 +187,13 @@ bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::in
       continue;
     }
     // Any other line, and a usual one that the unread text did not hold whole
-    // (split at the edge of the block), is found by its
-    // end first; readSampleLine tries the short path on it again.
+    // (split at the edge of the block), is found by its end first;
+    // readSampleLine tries the short path on it again.
     std::string_view line;
     if (!fetchLine(reader, line, {"sample line", trace, j}, failure) ||
-        !checkNotCutOff(reader, layouts.sampleLine, line, failure))
+        !checkNotCutOff(reader, kListingLayouts.sampleLine, line, failure))
       return false;
-    const ReadResult result =
-        readSampleLine(layouts.sampleLine, line, times.at(j), &samples.at(j, 1));
+    const ReadResult result = readSampleLine(line, times.at(j), &samples.at(j, 1));
     if (!result.ok()) {
       failure = fieldFailure(reader, result);
       return false;

@@ -38,7 +38,7 @@ struct TraceHeader {
   float azimuth = 0.0f; // degrees
 };
 
-// The listing's layouts, parsed once.
+// The listing's layouts, parsed while compiling.
 struct ListingLayouts {
   Layout text;        // a whole line into one or two character buffers
   Layout parameters;  // text A
@@ -46,7 +46,9 @@ struct ListingLayouts {
   Layout sampleLine;  // time and six amplitudes
 };
 
-ListingLayouts makeListingLayouts();
+inline constexpr ListingLayouts kListingLayouts{
+    fixedLayout("(a,a)"), fixedLayout("(4x,i5,4x,i3,6x,f10.4,7x,f10.4)"),
+    fixedLayout("(4x,f10.4,5x,f6.2)"), fixedLayout("(1x,f8.4,6(1x,e10.4))")};
 
 // Opens kListingName in the working directory and reads its first window or
 // block, so that a listing that opens but cannot be read (a directory, say)
@@ -55,18 +57,16 @@ bool openListing(LineReader &reader, std::string &failure);
 
 // Each returns false with a one-line `failure` message naming the line (and
 // the columns and text of a bad field) when the listing cannot be read.
-bool readListingHeader(LineReader &reader, const ListingLayouts &layouts, TextSink &console,
-                       ListingHeader &header, std::string &failure);
-bool readTraceHeader(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
-                     TextSink &console, TraceHeader &header, std::string &failure);
+bool readListingHeader(LineReader &reader, TextSink &console, ListingHeader &header,
+                       std::string &failure);
+bool readTraceHeader(LineReader &reader, std::int32_t trace, TextSink &console, TraceHeader &header,
+                     std::string &failure);
 // One sample line: the time and the six amplitudes (`amplitudes` holds six
 // floats); the usual shape by the fast path, any other by the record reader,
 // whose result names a field that cannot be read.
-ReadResult readSampleLine(const Layout &sampleLine, std::string_view line, float &time,
-                          float *amplitudes);
+ReadResult readSampleLine(std::string_view line, float &time, float *amplitudes);
 // All sample lines of the trace: times into `times`, amplitudes into `samples`.
-bool readTraceSamples(LineReader &reader, const ListingLayouts &layouts, std::int32_t trace,
-                      std::int32_t samplesPerTrace, SampleMatrix &samples, WorkTrace &times,
-                      std::string &failure);
+bool readTraceSamples(LineReader &reader, std::int32_t trace, std::int32_t samplesPerTrace,
+                      SampleMatrix &samples, WorkTrace &times, std::string &failure);
 
 } // namespace zk

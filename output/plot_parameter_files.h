@@ -6,6 +6,7 @@
 #include "format/text_sink.h"
 #include "output/protected_files.h"
 #include "output/trace_file.h"
+#include "processing/component_list.h"
 
 #include <array>
 #include <cstdint>
@@ -13,8 +14,8 @@
 
 namespace zk {
 
-inline constexpr int kComponents = 3;
-inline constexpr std::array<char, kComponents> kComponentLetters = {'e', 'n', 'z'};
+// One file for each component of the trace files, e, n, z.
+inline constexpr int kComponents = kWrittenComponents.count;
 inline constexpr std::array<const char *, kComponents> kPlotParameterFileNames = {
     "kalemote.par", "kalemotn.par", "kalemotz.par"};
 inline constexpr std::size_t kPlotParameterBufferSize = 8192;

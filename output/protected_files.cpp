@@ -70,12 +70,8 @@ void protectOpenFile(ProtectedFiles &files, int descriptor, std::string what) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0)
     return;
-  ProtectedFile known{nullptr, true, status.st_dev, status.st_ino, std::move(what)};
-  for (std::size_t i = 0; i < files.count; ++i)
-    if (files.files[i].what == known.what)
-      return void(files.files[i] = std::move(known));
   assert(files.count < files.files.size());
-  files.files[files.count++] = std::move(known);
+  files.files[files.count++] = {nullptr, true, status.st_dev, status.st_ino, std::move(what)};
 }
 
 void protectConsole(ProtectedFiles &files, int descriptor) {

@@ -2,7 +2,6 @@
 
 #include "format/message_text.h"
 #include "format/write_all.h"
-#include "output/plot_parameter_files.h"
 #include "output/xml_text.h"
 
 #include <algorithm>
@@ -49,7 +48,7 @@ double reductionShift(const SectionOptions &options, float distance) {
 // The time of sample `index` of a trace shifted by `shift`, on the axis.
 // The first sample is at the start time even where a lone sample leaves the
 // interval undefined (0 s over 0 steps).
-double sampleTime(const SectionListing &listing, std::int32_t index, double shift) {
+double sampleTime(const OutputListing &listing, std::int32_t index, double shift) {
   const double offset = index == 0 ? 0.0 : index * static_cast<double>(listing.samplingInterval);
   return listing.startTime + offset - shift;
 }
@@ -68,7 +67,7 @@ double distanceWeight(const SectionOptions &options, float distance) {
   return std::pow(std::fabs(static_cast<double>(distance)), options.exponent);
 }
 
-Axis listingTime(const SectionListing &listing) {
+Axis listingTime(const OutputListing &listing) {
   return timeAxis(listing.startTime, listing.samplingInterval, listing.keptSamples);
 }
 
@@ -76,7 +75,7 @@ Axis listingTime(const SectionListing &listing) {
 // axis without one) from the extent of the drawn samples; that extent is the
 // listing's time span unless a reduction moves each trace by its own shift.
 Axis timeAxisOf(const RecordSection &section) {
-  const SectionListing &listing = section.listing;
+  const OutputListing &listing = section.listing;
   const SectionOptions &options = section.options;
   Axis extent = listingTime(listing);
   if (options.reduction > 0.0) {
@@ -124,7 +123,7 @@ int pathUnit(double value, double limit) {
 }
 
 PathMapping mappingFor(const RecordSection &section, int k, int panel) {
-  const SectionListing &listing = section.listing;
+  const OutputListing &listing = section.listing;
   const SectionOptions &options = section.options;
   PathMapping mapping;
   mapping.limit = kFarthestPanels * kPathUnits * section.place.panelHeight;
@@ -486,7 +485,7 @@ void writeTraceLabels(RecordSection &section) {
   writeTexts(out, {"</g>\n"});
 }
 
-std::string parameterText(const SectionListing &listing) {
+std::string parameterText(const OutputListing &listing) {
   std::string text =
       "Runstring parameters: baseline count " + std::to_string(listing.baselineCount) +
       (listing.baselineCount > 0 ? "" : " (no trend removal)") + ", sample limit " +
@@ -636,7 +635,7 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
   return true;
 }
 
-void beginRecordSection(RecordSection &section, const SectionListing &listing) {
+void beginRecordSection(RecordSection &section, const OutputListing &listing) {
   section.title = listing.title;
   while (!section.title.empty() && section.title.back() == ' ')
     section.title.pop_back();

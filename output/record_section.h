@@ -13,6 +13,7 @@
 
 #include "format/text_sink.h"
 #include "output/column_extremes.h"
+#include "output/output_listing.h"
 #include "output/protected_files.h"
 #include "output/section_layout.h"
 #include "output/section_options.h"
@@ -27,17 +28,6 @@
 
 namespace zk {
 
-// What the picture tells of the listing and the run besides the traces.
-struct SectionListing {
-  std::string_view title; // the listing's title line, any bytes
-  std::int32_t traceCount = 0;
-  std::int32_t keptSamples = 0; // per component: they span the panel's width
-  float startTime = 0.0f;
-  float samplingInterval = 0.0f;
-  std::int32_t baselineCount = 0;
-  std::int32_t sampleLimit = 0;
-};
-
 struct SectionTrace {
   float distance = 0.0f; // km
   float azimuth = 0.0f;  // degrees
@@ -49,7 +39,7 @@ struct RecordSection {
   TextSink file;
   std::string path;
   std::string title;
-  SectionListing listing; // its title points into `title`
+  OutputListing listing; // its title points into `title`
   SectionOptions options;
   SectionPlacement place;
   Axis time;                 // the time axis, once it is known
@@ -84,7 +74,7 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
 
 // After the listing header: the picture's size and the traces' height follow
 // from the trace count.
-void beginRecordSection(RecordSection &section, const SectionListing &listing);
+void beginRecordSection(RecordSection &section, const OutputListing &listing);
 
 // After each trace header; traces beyond kMaxTraces, those outside the
 // distance window and those whose reduced time is not finite are not drawn.

@@ -66,9 +66,7 @@ bool beginRunOutputs(RunOutputs &outputs, const OutputListing &listing, std::str
   if (!writeParameterLine(outputs.plotFiles, listing.traceCount, listing.samplesPerTrace, failure))
     return false;
   if (outputs.section)
-    beginRecordSection(*outputs.section,
-                       {listing.title, listing.traceCount, listing.keptSamples, listing.startTime,
-                        listing.samplingInterval, listing.baselineCount, listing.sampleLimit});
+    beginRecordSection(*outputs.section, listing);
   return true;
 }
 
@@ -86,12 +84,10 @@ void beginTraceOutputs(RunOutputs &outputs, std::int32_t traceNumber, float dist
 bool writeComponentOutputs(RunOutputs &outputs, char letter, std::span<const float> samples,
                            TextSink &console, std::string &failure) {
   const OutputListing &listing = outputs.listing;
-  const TraceFileName name =
-      makeTraceFileName(outputs.traceLayouts, outputs.distanceCode, outputs.azimuthCode, letter);
+  const TraceFileName name = makeTraceFileName(outputs.distanceCode, outputs.azimuthCode, letter);
   const int written = writtenComponentIndex(letter);
-  if (written >= 0 &&
-      !writeTraceFile(outputs.traceLayouts, name, listing.keptSamples, listing.samplingInterval,
-                      samples, outputs.protectedFiles, console, outputs.fileBuffer, failure))
+  if (written >= 0 && !writeTraceFile(name, listing.keptSamples, listing.samplingInterval, samples,
+                                      outputs.protectedFiles, console, outputs.fileBuffer, failure))
     return false;
   if (outputs.section)
     drawSectionComponent(*outputs.section, letter, samples);

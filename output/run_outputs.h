@@ -6,6 +6,7 @@
 #pragma once
 
 #include "format/text_sink.h"
+#include "output/output_listing.h"
 #include "output/plot_parameter_files.h"
 #include "output/protected_files.h"
 #include "output/record_section.h"
@@ -32,18 +33,6 @@ struct OutputRequest {
   SectionOptions section;            // what the record section shows
 };
 
-// What the outputs tell of the listing and the run.
-struct OutputListing {
-  std::string_view title; // the listing's title line, any bytes; must outlive the outputs
-  std::int32_t traceCount = 0;
-  std::int32_t samplesPerTrace = 0;
-  float startTime = 0.0f;
-  float samplingInterval = 0.0f;
-  std::int32_t baselineCount = 0;
-  std::int32_t sampleLimit = 0;
-  std::int32_t keptSamples = 0; // per trace and component
-};
-
 // One file of each kind, a SAC file's header and samples included, is
 // collected whole in `fileBuffer` and written by one call.
 inline constexpr std::size_t kOutputFileCapacity =
@@ -57,8 +46,7 @@ struct RunOutputs {
   WrittenNames written;
   SacDirectory sac;
   std::unique_ptr<RecordSection> section; // only with a record section
-  TraceFileLayouts traceLayouts = makeTraceFileLayouts();
-  OutputListing listing; // set by beginRunOutputs
+  OutputListing listing;                  // set by beginRunOutputs
   // Of the current trace, set by beginTraceOutputs.
   std::int32_t traceNumber = 0;
   float distance = 0.0f;

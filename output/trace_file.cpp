@@ -34,17 +34,12 @@ std::int64_t azimuthCode(float azimuth) {
   return wholeNumber(azimuth, 2000);
 }
 
-TraceFileLayouts makeTraceFileLayouts() {
-  return {kTraceNameLayout, kTraceParameterLayout};
-}
-
-TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t distance,
-                                std::int64_t azimuth, char component) {
+TraceFileName makeTraceFileName(std::int64_t distance, std::int64_t azimuth, char component) {
   TraceFileName name;
   // The line fills the name exactly: its layout is as wide as the name.
   writeRecord(
-      layouts.name, [&](std::string_view line) { line.copy(name.data(), name.size()); }, distance,
-      azimuth, std::string_view(&component, 1));
+      kTraceNameLayout, [&](std::string_view line) { line.copy(name.data(), name.size()); },
+      distance, azimuth, std::string_view(&component, 1));
   // The first digit of each code gives way to the directory and the letter a.
   std::memcpy(name.data(), "talvek\\r", 8);
   name[12] = 'a';
@@ -78,8 +73,7 @@ std::array<char, 19> traceFilePath(const TraceFileName &name) {
   return path;
 }
 
-bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
-                    std::int32_t keptSamples, float samplingInterval,
+bool writeTraceFile(const TraceFileName &name, std::int32_t keptSamples, float samplingInterval,
                     std::span<const float> samples, const ProtectedFiles &protectedFiles,
                     TextSink &console, std::span<char> buffer, std::string &failure) {
   assert(buffer.size() >= kTraceFileCapacity);
@@ -94,7 +88,7 @@ bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
   TextSink text{-1, buffer};
   writeLine(text, {kTraceFileTitle, nameText(name)});
   writeRecord(
-      layouts.parameters, [&](std::string_view line) { writeLine(text, line); },
+      kTraceParameterLayout, [&](std::string_view line) { writeLine(text, line); },
       std::int64_t{keptSamples}, samplingInterval);
   writeSampleLines(samples, text);
   return writeWholeFile(file, {buffer.data(), text.used}, path.data(), failure);

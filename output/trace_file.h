@@ -40,15 +40,7 @@ using TraceNameLayout = CheckedLayout<std::int64_t, std::int64_t, std::string_vi
 inline constexpr TraceNameLayout kTraceNameLayout = TraceNameLayout::parse("(7x,i5,i4,'.',a1)");
 static_assert(recordWidth(kTraceNameLayout.layout()) == std::tuple_size_v<TraceFileName>);
 
-struct TraceFileLayouts {
-  TraceNameLayout name;
-  TraceParameterLayout parameters;
-};
-
-TraceFileLayouts makeTraceFileLayouts();
-
-TraceFileName makeTraceFileName(const TraceFileLayouts &layouts, std::int64_t distance,
-                                std::int64_t azimuth, char component);
+TraceFileName makeTraceFileName(std::int64_t distance, std::int64_t azimuth, char component);
 
 std::string_view nameText(const TraceFileName &name);
 
@@ -73,8 +65,7 @@ inline constexpr std::size_t kTraceFileCapacity =
 // one-line `failure` message otherwise, also before anything is written when
 // the file is one of `protectedFiles`. `buffer`, of at least kTraceFileCapacity
 // characters, holds the whole file's text before one write.
-bool writeTraceFile(const TraceFileLayouts &layouts, const TraceFileName &name,
-                    std::int32_t keptSamples, float samplingInterval,
+bool writeTraceFile(const TraceFileName &name, std::int32_t keptSamples, float samplingInterval,
                     std::span<const float> samples, const ProtectedFiles &protectedFiles,
                     TextSink &console, std::span<char> buffer, std::string &failure);
 

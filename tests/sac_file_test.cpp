@@ -314,11 +314,9 @@ TEST(SacFileName, TraceFileNameWithoutItsDirectoryAndWithSuffix) {
   std::memcpy(name.data(), "talvek\\r****a***.z", name.size());
   EXPECT_STREQ(sacFileName(name).data(), "r****a***.z.sac");
   // Radial and transverse: the trace's name with their own letter.
-  const TraceFileLayouts layouts = makeTraceFileLayouts();
   for (const char letter : {'r', 't'})
     EXPECT_STREQ(
-        sacFileName(makeTraceFileName(layouts, distanceCode(12.3f), azimuthCode(45.0f), letter))
-            .data(),
+        sacFileName(makeTraceFileName(distanceCode(12.3f), azimuthCode(45.0f), letter)).data(),
         (std::string("r0123a045.") + letter + ".sac").c_str());
 }
 

@@ -41,7 +41,7 @@ std::array<std::string, kComponents> announcedNames(const std::string &console) 
     const std::size_t start = at + announce.size();
     const std::string name = console.substr(start, console.find('\n', start) - start);
     for (int c = 0; c < kComponents; ++c)
-      if (name.back() == kComponentLetters[c])
+      if (name.back() == kWrittenComponents.letters[c])
         names[c] += name + "\n";
   }
   return names;

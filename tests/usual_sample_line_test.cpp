@@ -21,7 +21,7 @@ std::uint32_t bitsOf(float value) {
 
 // Whether the general record reader reads the line by the sample-line layout.
 bool recordReaderReads(const std::string &line) {
-  static const Layout layout = makeListingLayouts().sampleLine;
+  const Layout &layout = kListingLayouts.sampleLine;
   float values[kSampleLineValues];
   std::array<ReadTarget, kSampleLineValues> targets;
   for (std::size_t i = 0; i < targets.size(); ++i)

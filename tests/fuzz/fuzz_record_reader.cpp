@@ -168,7 +168,7 @@ void checkUsualSampleLine(std::string_view record) {
   if (!taken)
     return;
   check(std::memcmp(fast, portable, sizeof fast) == 0, "the sample-line paths read other bits");
-  static const Layout layout = makeListingLayouts().sampleLine;
+  const Layout &layout = kListingLayouts.sampleLine;
   float general[kSampleLineValues];
   ReadTarget targets[kSampleLineValues];
   for (int i = 0; i < kSampleLineValues; ++i)

@@ -60,7 +60,7 @@ struct FieldColumns {
 };
 
 inline FieldColumns sampleLineField(int index) {
-  static const Layout layout = makeListingLayouts().sampleLine;
+  const Layout &layout = kListingLayouts.sampleLine;
   FieldColumns columns;
   for (int i = 0; i <= index; ++i) {
     const FieldPlan &field = layout.fields[static_cast<std::size_t>(i)];
