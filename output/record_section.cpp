@@ -325,8 +325,10 @@ void writeSpooledPaths(RecordSection &section) {
 // ---------------------------------------------------------------------------
 // Writing the parts of the picture
 
+// With options, how the traces are drawn takes a line of its own, and the
+// options another, so that no line runs beyond the picture.
 int captionLines(const RecordSection &section) {
-  return section.options.given ? 4 : 3;
+  return section.options.given ? 5 : 3;
 }
 
 void writeStart(RecordSection &section) {
@@ -512,8 +514,9 @@ std::string windowText(const SectionWindow &window, std::string_view unit) {
 }
 
 // What the amplitudes show.
-std::string scaleText(const SectionOptions &options) {
-  std::string text = "The kept samples after trend removal, as the trace files hold them; ";
+// How the traces are drawn: their scale, the gain and the fill.
+std::string drawingText(const SectionOptions &options) {
+  std::string text;
   switch (options.scale) {
   case SectionScale::trace:
     text += "each trace is scaled to its own largest absolute value";
@@ -531,8 +534,12 @@ std::string scaleText(const SectionOptions &options) {
         ", amplitudes \xC3\x97" + zk::text(shortestText(options.gain)) + " and cut at the panel";
   if (options.fill)
     text += "; the positive lobes are filled";
-  return text + ", samples that are not finite leave gaps.";
+  return text;
 }
+
+constexpr std::string_view kKeptSamplesText =
+    "The kept samples after trend removal, as the trace files hold them; ";
+constexpr std::string_view kGapsText = "samples that are not finite leave gaps.";
 
 // The panels, reduction and windows, where any option asked for them.
 std::string optionsText(const RecordSection &section) {
@@ -578,21 +585,29 @@ void writeHeadingAndCaption(RecordSection &section, int offset) {
                      std::string_view(&name, 1), "</text>\n"});
   }
   const Axis time = listingTime(section.listing);
-  std::string lines[4] = {
-      scaleText(section.options),
-      parameterText(section.listing) + " " + counted(section.begun, "trace") + " of " +
-          counted(section.listing.keptSamples, "sample") + ", time " +
-          text(shortestText(static_cast<float>(time.from))) + " s to " +
-          text(shortestText(static_cast<float>(time.to))) + " s.",
+  const std::string drawing = drawingText(section.options);
+  const std::string parameters = parameterText(section.listing) + " " +
+                                 counted(section.begun, "trace") + " of " +
+                                 counted(section.listing.keptSamples, "sample") + ", time " +
+                                 text(shortestText(static_cast<float>(time.from))) + " s to " +
+                                 text(shortestText(static_cast<float>(time.to))) + " s.";
+  const std::string placement =
       (offset > 0
-           ? counted(offset, "trace") + " at the same or nearly the same distance as another " +
-                 (offset == 1 ? "is" : "are") + " offset vertically to stay apart. "
+           ? counted(offset, "trace") + " at the same or nearly the same distance as " +
+                 "another " + (offset == 1 ? "is" : "are") + " offset vertically to stay apart. "
            : std::string()) +
-          "Labels give distance and azimuth where there is room.",
-      section.options.given ? optionsText(section) : std::string()};
-  // The options' line goes before the placement's.
-  if (section.options.given)
-    std::swap(lines[2], lines[3]);
+      "Labels give distance and azimuth where there is room.";
+  std::string lines[5] = {std::string(kKeptSamplesText) + drawing + ", " + std::string(kGapsText),
+                          parameters, placement};
+  if (section.options.given) {
+    std::string sentence = drawing;
+    sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+    lines[0] = std::string(kKeptSamplesText) + std::string(kGapsText);
+    lines[1] = sentence + ".";
+    lines[2] = parameters;
+    lines[3] = optionsText(section);
+    lines[4] = placement;
+  }
   const double first = kSectionTop + section.place.panelHeight + kBelowPanels + kCaptionLine;
   for (int i = 0; i < captionLines(section); ++i)
     writeTexts(out, {R"(<text x="12" y=")", coordinateText(first + i * kCaptionLine),
