@@ -165,6 +165,43 @@ bool readPortably(std::string_view line, float &time, float *amplitudes) {
   return true;
 }
 
+// The length, line end included, of the usual line at the start of `text`;
+// 0 when the text holds no line of exactly the usual width there.
+std::size_t usualLineLength(std::string_view text) {
+  if (text.size() <= kLineWidth)
+    return 0;
+  if (text[kLineWidth] == '\n')
+    return kLineWidth + 1;
+  if (text[kLineWidth] == '\r' && text.size() > kLineWidth + 1 && text[kLineWidth + 1] == '\n')
+    return kLineWidth + 2;
+  return 0;
+}
+
+using LineReadFunction = bool (*)(std::string_view, float &, float *);
+
+// The usual lines at the start of `text`, each by `readLine`.
+template <LineReadFunction readLine>
+std::size_t readLinesWith(std::string_view text, std::size_t maxLines, float *times,
+                          float *amplitudeRows, std::size_t &length) {
+  std::size_t lines = 0;
+  std::size_t taken = 0;
+  for (; lines < maxLines; ++lines) {
+    const std::string_view rest = text.substr(taken);
+    const std::size_t lineLength = usualLineLength(rest);
+    if (lineLength == 0 ||
+        !readLine(rest.substr(0, kLineWidth), times[lines], amplitudeRows + kAmplitudes * lines))
+      break;
+    taken += lineLength;
+  }
+  length = taken;
+  return lines;
+}
+
+std::size_t readLinesPortably(std::string_view text, std::size_t maxLines, float *times,
+                              float *amplitudeRows, std::size_t &length) {
+  return readLinesWith<readPortably>(text, maxLines, times, amplitudeRows, length);
+}
+
 #if defined(__x86_64__)
 
 // The AVX-512 path checks the line's columns in two 64-byte pieces (columns
@@ -321,10 +358,17 @@ ZK_TARGET_AVX512 bool readAvx512(std::string_view line, float &time, float *ampl
   return true;
 }
 
+// Flattened: the line's reading inlined into the loop keeps its constants in
+// registers from one line to the next.
+[[gnu::flatten]] ZK_TARGET_AVX512 std::size_t readLinesAvx512(std::string_view text,
+                                                              std::size_t maxLines, float *times,
+                                                              float *amplitudeRows,
+                                                              std::size_t &length) {
+  return readLinesWith<readAvx512>(text, maxLines, times, amplitudeRows, length);
+}
+
 ZK_END_VECTOR_PATHS
 #endif
-
-using LineReadFunction = bool (*)(std::string_view, float &, float *);
 
 LineReadFunction functionOf(SampleLinePath path) {
 #if defined(__x86_64__)
@@ -336,12 +380,10 @@ LineReadFunction functionOf(SampleLinePath path) {
 }
 
 // The widest path the processor offers, chosen once.
-LineReadFunction bestFunction() {
-  return sampleLinePathAvailable(SampleLinePath::Avx512) ? functionOf(SampleLinePath::Avx512)
-                                                         : readPortably;
-}
-
-const LineReadFunction kBestFunction = bestFunction();
+const SampleLinePath kBestPath = sampleLinePathAvailable(SampleLinePath::Avx512)
+                                     ? SampleLinePath::Avx512
+                                     : SampleLinePath::Portable;
+const LineReadFunction kBestFunction = functionOf(kBestPath);
 
 } // namespace
 
@@ -362,17 +404,20 @@ bool readUsualSampleLine(std::string_view line, float &time, float *amplitudes) 
   return kBestFunction(line, time, amplitudes);
 }
 
-bool readUsualSampleLineOf(std::string_view text, float &time, float *amplitudes,
-                           std::size_t &length) {
-  if (text.size() <= kLineWidth)
-    return false;
-  if (text[kLineWidth] == '\n')
-    length = kLineWidth + 1;
-  else if (text[kLineWidth] == '\r' && text.size() > kLineWidth + 1 && text[kLineWidth + 1] == '\n')
-    length = kLineWidth + 2;
-  else
-    return false;
-  return readUsualSampleLine(text.substr(0, kLineWidth), time, amplitudes);
+std::size_t readUsualSampleLinesOfBy(SampleLinePath path, std::string_view text,
+                                     std::size_t maxLines, float *times, float *amplitudeRows,
+                                     std::size_t &length) {
+#if defined(__x86_64__)
+  if (path == SampleLinePath::Avx512)
+    return readLinesAvx512(text, maxLines, times, amplitudeRows, length);
+#endif
+  (void)path;
+  return readLinesPortably(text, maxLines, times, amplitudeRows, length);
+}
+
+std::size_t readUsualSampleLinesOf(std::string_view text, std::size_t maxLines, float *times,
+                                   float *amplitudeRows, std::size_t &length) {
+  return readUsualSampleLinesOfBy(kBestPath, text, maxLines, times, amplitudeRows, length);
 }
 
 } // namespace zk

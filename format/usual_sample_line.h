@@ -37,16 +37,19 @@ inline bool readUsualSampleLine(std::string_view line, float (&values)[kSampleLi
   return readUsualSampleLine(line, values[0], &values[1]);
 }
 
-// The same for the first line of `text` (the line reader's unread text), when
-// that line is exactly kUsualSampleLineWidth characters long and ended by
-// "\n" or "\r\n": true with its values and `length`, its line end included.
-// None of the line's columns is a line end, so no shorter line is taken for it.
-bool readUsualSampleLineOf(std::string_view text, float &time, float *amplitudes,
-                           std::size_t &length);
+// The usual lines at the start of `text` (the line reader's unread text), at
+// most `maxLines` of them: each exactly kUsualSampleLineWidth characters long
+// and ended by "\n" or "\r\n". Line i's time goes to times[i], its six
+// amplitudes to amplitudeRows[6 i] … amplitudeRows[6 i + 5]. Returns how many
+// lines were taken, and in `length` how many characters they hold, line ends
+// included. None of a usual line's columns is a line end, so no shorter line
+// is taken for one.
+std::size_t readUsualSampleLinesOf(std::string_view text, std::size_t maxLines, float *times,
+                                   float *amplitudeRows, std::size_t &length);
 
-inline bool readUsualSampleLineOf(std::string_view text, float (&values)[kSampleLineValues],
-                                  std::size_t &length) {
-  return readUsualSampleLineOf(text, values[0], &values[1], length);
-}
+// readUsualSampleLinesOf by `path`, which must be available.
+std::size_t readUsualSampleLinesOfBy(SampleLinePath path, std::string_view text,
+                                     std::size_t maxLines, float *times, float *amplitudeRows,
+                                     std::size_t &length);
 
 } // namespace zk

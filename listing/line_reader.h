@@ -53,11 +53,11 @@ inline std::string_view unreadText(const LineReader &reader) {
   return {reader.block.data() + reader.begin, reader.end - reader.begin};
 }
 
-// Takes the first `length` characters of the unread text, a whole line with
-// its line end, as the next line.
-inline void takeLine(LineReader &reader, std::size_t length) {
+// Takes the first `length` characters of the unread text, `lines` whole
+// lines with their line ends, as the next lines.
+inline void takeLines(LineReader &reader, std::size_t lines, std::size_t length) {
   reader.begin += length;
-  ++reader.lineNumber;
+  reader.lineNumber += static_cast<std::int64_t>(lines);
 }
 
 // A regular file that is now shorter than when it was opened: when its text

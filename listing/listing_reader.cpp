@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <span>
 
@@ -171,20 +172,24 @@ ReadResult readSampleLine(std::string_view line, float &time, float *amplitudes)
 
 bool readTraceSamples(LineReader &reader, std::int32_t trace, std::int32_t samplesPerTrace,
                       SampleMatrix &samples, WorkTrace &times, std::string &failure) {
-  for (std::int32_t j = 1; j <= samplesPerTrace; ++j) {
+  std::int32_t j = 1;
+  while (j <= samplesPerTrace) {
+    // The usual lines straight from the reader's text, without finding their
+    // ends first, their values straight into their places (a copy through a
+    // scratch record would read back in wider pieces than were just stored,
+    // which stalls the processor).
+    const auto room = static_cast<std::size_t>(std::min(samplesPerTrace, kMaxSamples) - j + 1);
+    std::size_t length = 0;
+    const std::size_t taken =
+        readUsualSampleLinesOf(unreadText(reader), room, &times.at(j), &samples.at(j, 1), length);
+    takeLines(reader, taken, length);
+    j += static_cast<std::int32_t>(taken);
+    if (j > samplesPerTrace)
+      break;
     if (j > kMaxSamples) {
       failure = linePrefix(reader.lineNumber + 1) + ": trace " + std::to_string(trace) +
                 " has more than " + std::to_string(kMaxSamples) + " samples";
       return false;
-    }
-    // The usual line straight from the reader's text, without finding its end
-    // first, its values straight into their places (a copy through a scratch
-    // record would read back in wider pieces than were just stored, which
-    // stalls the processor).
-    std::size_t length = 0;
-    if (readUsualSampleLineOf(unreadText(reader), times.at(j), &samples.at(j, 1), length)) {
-      takeLine(reader, length);
-      continue;
     }
     // Any other line, and a usual one that the unread text did not hold whole
     // (split at the edge of the block), is found by its end first;
@@ -198,6 +203,7 @@ bool readTraceSamples(LineReader &reader, std::int32_t trace, std::int32_t sampl
       failure = fieldFailure(reader, result);
       return false;
     }
+    ++j;
   }
   return true;
 }

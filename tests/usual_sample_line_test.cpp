@@ -232,10 +232,11 @@ TEST(UsualSampleLine, TakesTheTimesLeadingColumnsOfTheUsualShapeOnly) {
       }
 }
 
-// Straight from the reader's text: only a line of exactly the usual width,
-// ended by "\n" or "\r\n", is taken, never one that a line end in a free
-// column makes shorter.
-TEST(UsualSampleLine, TakesOnlyAWholeUsualLineFromTheReadersText) {
+// Straight from the reader's text, by every path: only lines of exactly the
+// usual width, ended by "\n" or "\r\n", are taken, up to the first that is
+// not (or that the text does not hold whole) and never more than asked for;
+// a line end in a free column never makes a shorter line pass.
+TEST(UsualSampleLine, TakesOnlyWholeUsualLinesFromTheReadersText) {
   const std::string usual = kTime + kAmplitudes;
   const auto withLineEndAt = [&](std::size_t column) {
     std::string text = usual + "\n";
@@ -244,33 +245,50 @@ TEST(UsualSampleLine, TakesOnlyAWholeUsualLineFromTheReadersText) {
   };
   struct Case {
     std::string text;
-    std::size_t length; // 0: not taken
+    std::size_t maxLines;
+    std::size_t lines; // taken
+    std::size_t length;
   };
   const Case cases[] = {
-      {usual + "\n" + usual + "\n", 76},
-      {usual + "\r\n", 77},
-      {usual + "\n", 76},
-      {usual, 0},                        // the line end not yet in the text
-      {usual + "\r", 0},                 // nor here
-      {usual + "\rx", 0},                // a lone "\r" is no line end
-      {usual + " \n", 0},                // longer than the usual width
-      {usual.substr(0, 74) + "\r\n", 0}, // shorter
-      {withLineEndAt(0), 0},             // the skipped first column
-      {withLineEndAt(9), 0},             // the blank before an amplitude
-      {withLineEndAt(2), 0},             // within the time's free columns
+      {usual + "\n" + usual + "\n", 5, 2, 152},
+      {usual + "\n" + usual + "\n", 1, 1, 76}, // no more than asked for
+      {usual + "\n" + usual + "\n", 0, 0, 0},
+      {usual + "\r\n" + usual + "\n", 5, 2, 153},
+      {usual + "\n" + usual, 5, 1, 76},        // the second's line end not yet in the text
+      {usual + "\n" + usual + "\r", 5, 1, 76}, // nor here
+      {usual + "\n" + usual + " \n" + usual + "\n", 5, 1, 76}, // longer: the rest is left
+      {usual + "\r\n", 5, 1, 77},
+      {usual + "\n", 5, 1, 76},
+      {usual, 5, 0, 0},
+      {usual + "\rx", 5, 0, 0},                // a lone "\r" is no line end
+      {usual.substr(0, 74) + "\r\n", 5, 0, 0}, // shorter
+      {withLineEndAt(0), 5, 0, 0},             // the skipped first column
+      {withLineEndAt(9), 5, 0, 0},             // the blank before an amplitude
+      {withLineEndAt(2), 5, 0, 0},             // within the time's free columns
+      {"", 5, 0, 0},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.text));
-    float values[kSampleLineValues];
-    std::size_t length = 0;
-    EXPECT_EQ(readUsualSampleLineOf(c.text, values, length), c.length != 0);
-    if (c.length == 0)
+  float whole[kSampleLineValues];
+  ASSERT_TRUE(readUsualSampleLine(usual, whole));
+  for (const SampleLinePath path : {SampleLinePath::Portable, SampleLinePath::Avx512}) {
+    if (!sampleLinePathAvailable(path)) {
+      std::printf("skipped: this processor lacks vector path %d\n", static_cast<int>(path));
       continue;
-    EXPECT_EQ(length, c.length);
-    float whole[kSampleLineValues];
-    ASSERT_TRUE(readUsualSampleLine(usual, whole));
-    for (int i = 0; i < kSampleLineValues; ++i)
-      EXPECT_EQ(bitsOf(values[i]), bitsOf(whole[i])) << i;
+    }
+    for (const Case &c : cases) {
+      SCOPED_TRACE(::testing::PrintToString(c.text) + " by path " +
+                   std::to_string(static_cast<int>(path)));
+      float times[3];
+      float amplitudes[3][kSampleLineValues - 1];
+      std::size_t length = 99;
+      EXPECT_EQ(readUsualSampleLinesOfBy(path, c.text, c.maxLines, times, amplitudes[0], length),
+                c.lines);
+      EXPECT_EQ(length, c.length);
+      for (std::size_t line = 0; line < c.lines; ++line) {
+        EXPECT_EQ(bitsOf(times[line]), bitsOf(whole[0]));
+        for (int i = 1; i < kSampleLineValues; ++i)
+          EXPECT_EQ(bitsOf(amplitudes[line][i - 1]), bitsOf(whole[i])) << line << ' ' << i;
+      }
+    }
   }
 }
 
