@@ -116,10 +116,19 @@ struct PathMapping {
   double limit = 0.0;
 };
 
+// The integer nearest `value`, ties to even, as nearbyint in the default
+// rounding mode, for |value| < 2^51: adding 1.5 × 2^52 leaves no bits below
+// the units, so the sum rounds there. (The library's nearbyint is a call
+// that saves and restores the floating-point environment.)
+int nearestInteger(double value) {
+  constexpr double kRoundingShift = 0x1.8p52;
+  return static_cast<int>((value + kRoundingShift) - kRoundingShift);
+}
+
 int pathUnit(double value, double limit) {
   // NaN fails both comparisons and is 0.
   const double cut = value > limit ? limit : value < -limit ? -limit : value == value ? value : 0.0;
-  return static_cast<int>(std::nearbyint(cut));
+  return nearestInteger(cut);
 }
 
 PathMapping mappingFor(const RecordSection &section, int k, int panel) {
@@ -261,7 +270,7 @@ void writePaths(RecordSection &section, int number, char letter,
           path.point('M', x, 0);
         } else if ((lastY < 0 && y > 0) || (lastY > 0 && y < 0)) {
           const double crossing = lastX + (x - lastX) * (static_cast<double>(lastY) / (lastY - y));
-          path.point('L', static_cast<int>(std::nearbyint(crossing)), 0);
+          path.point('L', nearestInteger(crossing), 0);
         }
         path.point('L', x, std::min(y, 0));
         lastX = x;
