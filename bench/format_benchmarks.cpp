@@ -104,6 +104,38 @@ void BM_ReadUsualSampleLineBy(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadUsualSampleLineBy)->DenseRange(0, 1);
 
+// The same traces' lines as the converter reads them from its block: a
+// whole trace's usual lines in one call, by each path this processor offers.
+void BM_ReadUsualSampleLinesOfBy(benchmark::State &state) {
+  const auto path = static_cast<SampleLinePath>(state.range(0));
+  if (!sampleLinePathAvailable(path)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
+  const std::vector<std::string_view> &lines = variedSampleLines();
+  constexpr std::size_t kTraceLines = 2048; // the lines of one trace, contiguous in the listing
+  const auto samples = std::make_unique<SampleMatrix>();
+  const auto times = std::make_unique<WorkTrace>();
+  std::size_t first = 0;
+  for (auto _ : state) {
+    const std::string_view text(
+        lines[first].data(),
+        static_cast<std::size_t>(lines[first + kTraceLines - 1].data() - lines[first].data()) +
+            lines[first + kTraceLines - 1].size() + 1);
+    std::size_t length = 0;
+    if (readUsualSampleLinesOfBy(path, text, kTraceLines, &times->at(1), &samples->at(1, 1),
+                                 length) != kTraceLines) {
+      state.SkipWithError("a sample line does not read");
+      break;
+    }
+    benchmark::DoNotOptimize(samples.get());
+    benchmark::ClobberMemory();
+    first = first + 2 * kTraceLines <= lines.size() ? first + kTraceLines : 0;
+  }
+  reportTimePerField(state, static_cast<std::int64_t>(kTraceLines) * kSampleLineFields);
+}
+BENCHMARK(BM_ReadUsualSampleLinesOfBy)->DenseRange(0, 1);
+
 // The same lines through the general record reader, the path of every line
 // not in the producer's exact shape: its fields go to the short-field
 // conversion one by one.
