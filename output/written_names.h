@@ -6,14 +6,23 @@
 #include "processing/sample_storage.h"
 
 #include <array>
+#include <cstdint>
 
 namespace zk {
 
 // Three files for each of at most kMaxTraces traces.
 inline constexpr int kMaxTraceFiles = 3 * kMaxTraces;
 
+// The names are found by hashing into this many slots: a power of two, more
+// than twice the names there can be, so that a search meets a free slot soon.
+inline constexpr int kWrittenNameSlots = 8192;
+static_assert(kWrittenNameSlots > 2 * kMaxTraceFiles &&
+              (kWrittenNameSlots & (kWrittenNameSlots - 1)) == 0);
+
 struct WrittenNames {
   std::array<TraceFileName, kMaxTraceFiles> names;
+  // 1 + the index in `names` of the name in each slot; 0 for a free slot.
+  std::array<std::uint16_t, kWrittenNameSlots> slots{};
   int count = 0;
 };
 
