@@ -270,13 +270,42 @@ ZK_TARGET_AVX512 __m512i tensAndOnesWide(__m512i pairs) { // each 16-bit lane be
   return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
 }
 
-// The fixed point of half of the lanes (as placeFourFields); sets `decided`
-// and `nextDecade` for them.
-ZK_TARGET_AVX512 __m512i fixedPointHalf(__m256 magnitudes, __m256i biased, __mmask8 &decided,
+// The octave scales 10^(4 - E) without a gather, which takes longer than all
+// the rest of a step: 4 - E = 8 a + r (−35 to 41 for the normal floats) as
+// the double nearest 10^(8 a), picked from sixteen, times 10^r (r from 0 to
+// 7, exact), picked from eight. The product is within an ulp or so of
+// kOctaveScales's nearest double, so the scaled value stays off by a few
+// units in its last place, far inside the midpoint margin: the digits of
+// every decided value are the same.
+constexpr int kLeastOctavePower = 4 - octaveDecimalExponent(254);
+constexpr int kGreatestOctavePower = 4 - octaveDecimalExponent(1);
+constexpr int kLeastEighth = kLeastOctavePower >> 3; // rounded down
+static_assert((kGreatestOctavePower >> 3) - kLeastEighth < 16);
+constexpr auto kEighthPowers = [] {
+  std::array<double, 16> powers{};
+  powers.fill(1.0);
+  for (int a = kLeastEighth; a <= kGreatestOctavePower >> 3; ++a)
+    powers[static_cast<std::size_t>(a - kLeastEighth)] = kDoublePowers[8 * a - kMinDoublePower];
+  return powers;
+}();
+constexpr std::array<double, 8> kUnitPowers = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+ZK_TARGET_AVX512 __m512d octaveScales(__m256i octave) {
+  const __m512i power = _mm512_cvtepi32_epi64(_mm256_sub_epi32(_mm256_set1_epi32(4), octave));
+  const __m512i eighth =
+      _mm512_sub_epi64(_mm512_srai_epi64(power, 3), _mm512_set1_epi64(kLeastEighth));
+  const __m512d high = _mm512_permutex2var_pd(_mm512_loadu_pd(kEighthPowers.data()), eighth,
+                                              _mm512_loadu_pd(kEighthPowers.data() + 8));
+  const __m512d low = _mm512_permutexvar_pd(_mm512_and_si512(power, _mm512_set1_epi64(7)),
+                                            _mm512_loadu_pd(kUnitPowers.data()));
+  return _mm512_mul_pd(high, low);
+}
+
+// The fixed point of half of the lanes (as placeFourFields), of the octaves
+// `octave`; sets `decided` and `nextDecade` for them.
+ZK_TARGET_AVX512 __m512i fixedPointHalf(__m256 magnitudes, __m256i octave, __mmask8 &decided,
                                         __mmask8 &nextDecade) {
-  const __m512d scales =
-      _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, biased, kOctaveScales.data(), 8);
-  const __m512d lower = _mm512_mul_pd(_mm512_cvtps_pd(magnitudes), scales);
+  const __m512d lower = _mm512_mul_pd(_mm512_cvtps_pd(magnitudes), octaveScales(octave));
   nextDecade = _mm512_cmp_pd_mask(lower, _mm512_set1_pd(10000.0), _CMP_GE_OQ);
   const __m512d scaled = _mm512_mask_mul_pd(lower, nextDecade, lower, _mm512_set1_pd(0.1));
   const __m512i fixed = _mm512_add_epi64(
@@ -303,15 +332,21 @@ ZK_TARGET_AVX512 bool placeSixteenFields(const float *values, std::size_t step, 
     return false;
   const __m512 magnitudes =
       _mm512_castsi512_ps(_mm512_and_si512(bits, _mm512_set1_epi32(0x7FFFFFFF)));
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i octave = _mm512_add_epi32(
+      _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(biased, _mm512_set1_epi32(127)),
+                                           _mm512_set1_epi32(1233)),
+                        12),
+      one);
   __mmask8 decidedLow;
   __mmask8 decidedHigh;
   __mmask8 nextLow;
   __mmask8 nextHigh;
   const __m512i fixedLow = fixedPointHalf(_mm512_castps512_ps256(magnitudes),
-                                          _mm512_castsi512_si256(biased), decidedLow, nextLow);
+                                          _mm512_castsi512_si256(octave), decidedLow, nextLow);
   const __m512i fixedHigh =
       fixedPointHalf(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(magnitudes), 1)),
-                     _mm512_extracti64x4_epi64(biased, 1), decidedHigh, nextHigh);
+                     _mm512_extracti64x4_epi64(octave, 1), decidedHigh, nextHigh);
   if ((decidedLow & decidedHigh) != 0xFF)
     return false;
   __m512i digits = _mm512_inserti64x4(
@@ -320,12 +355,6 @@ ZK_TARGET_AVX512 bool placeSixteenFields(const float *values, std::size_t step, 
   const auto nextDecade = static_cast<__mmask16>(nextLow | nextHigh << 8);
   const __mmask16 carried = _mm512_cmpeq_epi32_mask(digits, _mm512_set1_epi32(10000));
   digits = _mm512_mask_sub_epi32(digits, carried, digits, _mm512_set1_epi32(10000 - 1000));
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i octave = _mm512_add_epi32(
-      _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(biased, _mm512_set1_epi32(127)),
-                                           _mm512_set1_epi32(1233)),
-                        12),
-      one);
   // The octave's, one more in its second decade, one more where rounding carried.
   const __m512i inDecade = _mm512_mask_add_epi32(octave, nextDecade, octave, one);
   const __m512i exponent = _mm512_mask_add_epi32(inDecade, carried, inDecade, one);
