@@ -27,4 +27,17 @@ CosineSine azimuthCosineSine(float azimuthDegrees);
 // and rotation is formed in 64 bits and rounded once when stored.
 void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs);
 
+// The ways combineAndRotate can take: the portable one on every machine, and
+// where the processor offers it (asked at run time) AVX-512, eight rows at a
+// time in vector lanes. Both give the same bits for samples that are not NaN,
+// as the listing's are (a field too large for a float reads as infinite):
+// every NaN they form is then the processor's default NaN, whichever operand
+// order the compiler picks. combineAndRotate takes the widest one offered.
+enum class RotationPath : std::uint8_t { Portable, Avx512 };
+
+bool rotationPathAvailable(RotationPath path);
+
+// combineAndRotate by `path`, which must be available.
+void combineAndRotateBy(RotationPath path, SampleMatrix &matrix, std::int32_t rows, CosineSine cs);
+
 } // namespace zk
