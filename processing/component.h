@@ -16,4 +16,18 @@ namespace zk {
 void prepareComponent(const SampleMatrix &samples, int column, std::int32_t rows, std::int32_t kept,
                       std::int32_t baselineCount, WorkTrace &work);
 
+// The ways prepareComponent can take: the portable one on every machine, and
+// where the processor offers it (asked at run time) AVX-512, sixteen rows at
+// a time, the column gathered by permutes and the trend removed in lanes by
+// the same float operations. Both give the same bits; prepareComponent takes
+// the widest one offered.
+enum class ComponentPath : std::uint8_t { Portable, Avx512 };
+
+bool componentPathAvailable(ComponentPath path);
+
+// prepareComponent by `path`, which must be available.
+void prepareComponentBy(ComponentPath path, const SampleMatrix &samples, int column,
+                        std::int32_t rows, std::int32_t kept, std::int32_t baselineCount,
+                        WorkTrace &work);
+
 } // namespace zk

@@ -20,6 +20,16 @@ struct SampleMatrix {
   float at(std::int32_t row, int column) const { return rows[row - 1][column - 1]; }
 };
 
+// The rows from `row` on as bytes, for the vector paths that load and store
+// several rows at once: the rows lie one after the other, without padding.
+inline unsigned char *rowBytes(SampleMatrix &matrix, std::int32_t row) {
+  static_assert(sizeof(SampleMatrix) == sizeof(float) * kSampleColumns * kMaxSamples);
+  return reinterpret_cast<unsigned char *>(&matrix) + sizeof(matrix.rows[0]) * (row - 1);
+}
+inline const unsigned char *rowBytes(const SampleMatrix &matrix, std::int32_t row) {
+  return reinterpret_cast<const unsigned char *>(&matrix) + sizeof(matrix.rows[0]) * (row - 1);
+}
+
 // The time column while a trace is read, then each component being written.
 struct WorkTrace {
   std::array<float, kMaxSamples> samples;
