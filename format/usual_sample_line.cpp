@@ -380,19 +380,13 @@ LineReadFunction functionOf(SampleLinePath path) {
 }
 
 // The widest path the processor offers, chosen once.
-const SampleLinePath kBestPath = sampleLinePathAvailable(SampleLinePath::Avx512)
-                                     ? SampleLinePath::Avx512
-                                     : SampleLinePath::Portable;
+const SampleLinePath kBestPath = widestOfTwoPaths<SampleLinePath>();
 const LineReadFunction kBestFunction = functionOf(kBestPath);
 
 } // namespace
 
 bool sampleLinePathAvailable(SampleLinePath path) {
-#if defined(__x86_64__)
-  if (path == SampleLinePath::Avx512)
-    return processorHasAvx512();
-#endif
-  return path == SampleLinePath::Portable;
+  return twoPathAvailable(path);
 }
 
 bool readUsualSampleLineBy(SampleLinePath path, std::string_view line, float &time,

@@ -31,3 +31,22 @@ inline bool processorHasAvx512() {
 
 } // namespace zk
 #endif
+
+namespace zk {
+
+// For a unit whose paths are Path::Portable and Path::Avx512: whether `path`
+// runs here (the portable one everywhere, AVX-512 where the processor offers
+// it), and the widest of them that does.
+template <typename Path> bool twoPathAvailable(Path path) {
+#if defined(__x86_64__)
+  if (path == Path::Avx512)
+    return processorHasAvx512();
+#endif
+  return path == Path::Portable;
+}
+
+template <typename Path> Path widestOfTwoPaths() {
+  return twoPathAvailable(Path::Avx512) ? Path::Avx512 : Path::Portable;
+}
+
+} // namespace zk

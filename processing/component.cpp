@@ -82,11 +82,7 @@ ZK_END_VECTOR_PATHS
 } // namespace
 
 bool componentPathAvailable(ComponentPath path) {
-#if defined(__x86_64__)
-  if (path == ComponentPath::Avx512)
-    return processorHasAvx512();
-#endif
-  return path == ComponentPath::Portable;
+  return twoPathAvailable(path);
 }
 
 void prepareComponentBy(ComponentPath path, const SampleMatrix &samples, int column,
@@ -111,8 +107,7 @@ void prepareComponentBy(ComponentPath path, const SampleMatrix &samples, int col
 namespace {
 
 // The widest path the processor offers, chosen once.
-const ComponentPath kWidestPath =
-    componentPathAvailable(ComponentPath::Avx512) ? ComponentPath::Avx512 : ComponentPath::Portable;
+const ComponentPath kWidestPath = widestOfTwoPaths<ComponentPath>();
 
 } // namespace
 

@@ -154,11 +154,7 @@ ZK_END_VECTOR_PATHS
 } // namespace
 
 bool rotationPathAvailable(RotationPath path) {
-#if defined(__x86_64__)
-  if (path == RotationPath::Avx512)
-    return processorHasAvx512();
-#endif
-  return path == RotationPath::Portable;
+  return twoPathAvailable(path);
 }
 
 void combineAndRotateBy(RotationPath path, SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
@@ -173,8 +169,7 @@ void combineAndRotateBy(RotationPath path, SampleMatrix &matrix, std::int32_t ro
 namespace {
 
 // The widest path the processor offers, chosen once.
-const RotationPath kWidestPath =
-    rotationPathAvailable(RotationPath::Avx512) ? RotationPath::Avx512 : RotationPath::Portable;
+const RotationPath kWidestPath = widestOfTwoPaths<RotationPath>();
 
 } // namespace
 
