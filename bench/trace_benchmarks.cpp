@@ -26,12 +26,12 @@ void BM_ProcessTrace(benchmark::State &state) {
   const auto samples = std::make_unique<SampleMatrix>();
   const auto work = std::make_unique<WorkTrace>();
   const CosineSine rotation = azimuthCosineSine(loadTrace(listing.traces[1], *read, *work));
-  const std::size_t readBytes = sizeof(read->rows[0]) * kTraceSamples;
+  const std::size_t readBytes = sizeof(float) * kSampleColumns * kTraceSamples;
 
   for (auto _ : state) {
     // Combination works in place: every pass starts again from the samples as
     // read, restored outside the measured time.
-    std::memcpy(samples->rows.data(), read->rows.data(), readBytes);
+    std::memcpy(samples->values.data(), read->values.data(), readBytes);
     const auto start = std::chrono::steady_clock::now();
     combineAndRotate(*samples, kTraceSamples, rotation);
     for (int column = 1; column <= kComponentCount; ++column) {

@@ -59,13 +59,13 @@ ZK_TARGET_AVX512 std::int32_t prepareAvx512(const SampleMatrix &samples, int col
   const __m512i laneRows = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   std::int32_t row = 1;
   for (; row + kLaneRows - 1 <= rows; row += kLaneRows) {
-    const unsigned char *const bytes = rowBytes(samples, row);
+    const float *const values = &samples.at(row, 1);
     __m512 x = _mm512_setzero_ps();
     for (std::size_t pair = 0; pair < 3; ++pair)
       x = _mm512_mask_mov_ps(x, gather.lanes[pair],
-                             _mm512_permutex2var_ps(_mm512_loadu_ps(bytes + 128 * pair),
+                             _mm512_permutex2var_ps(_mm512_loadu_ps(values + 32 * pair),
                                                     indices[pair],
-                                                    _mm512_loadu_ps(bytes + 128 * pair + 64)));
+                                                    _mm512_loadu_ps(values + 32 * pair + 16)));
     const __m512i index = _mm512_add_epi32(laneRows, _mm512_set1_epi32(row));
     const __m512 removed =
         _mm512_sub_ps(_mm512_sub_ps(x, offset), _mm512_mul_ps(slope, _mm512_cvtepi32_ps(index)));

@@ -124,10 +124,10 @@ ZK_TARGET_AVX512 std::int32_t combineAndRotateAvx512(SampleMatrix &matrix, std::
   const __m512d sine = _mm512_set1_pd(cs.sine);
   std::int32_t row = 1;
   for (; row + kLaneRows - 1 <= rows; row += kLaneRows) {
-    unsigned char *const values = rowBytes(matrix, row);
+    float *const values = &matrix.at(row, 1);
     const __m512 first = _mm512_loadu_ps(values);
-    const __m512 second = _mm512_loadu_ps(values + 64);
-    const __m512 third = _mm512_loadu_ps(values + 128);
+    const __m512 second = _mm512_loadu_ps(values + 16);
+    const __m512 third = _mm512_loadu_ps(values + 32);
     const __m512 verticals = permuted(kSumPairs[2], first, second, third);
     const __m256 h1 = wideSums(permuted(kSumPairs[0], first, second, third));
     const __m256 h2 = wideSums(permuted(kSumPairs[1], first, second, third));
@@ -142,7 +142,7 @@ ZK_TARGET_AVX512 std::int32_t combineAndRotateAvx512(SampleMatrix &matrix, std::
     const __m512 columns34 = joined(wideSums(verticals), h1);
     const __m512 columns56 = joined(h2, highHalf(verticals));
     for (int k = 0; k < 3; ++k)
-      _mm512_storeu_ps(values + 64 * k, permuted(kRowPieces[k], columns12, columns34, columns56));
+      _mm512_storeu_ps(values + 16 * k, permuted(kRowPieces[k], columns12, columns34, columns56));
   }
   return row;
 }

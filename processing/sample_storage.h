@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zk {
@@ -11,24 +12,21 @@ inline constexpr std::int32_t kMaxSamples = 16500;
 inline constexpr std::int32_t kMaxTraces = 999; // the trace count has three columns
 inline constexpr int kSampleColumns = 6;
 
-// One row per sample line of the current trace: the six amplitude columns.
+// One row per sample line of the current trace: the six amplitude columns,
+// row after row in one array, so that a pointer to a row's first value
+// reaches the rows after it too (the reader and the vector paths take
+// several rows at once).
 struct SampleMatrix {
-  std::array<std::array<float, kSampleColumns>, kMaxSamples> rows;
+  std::array<float, kSampleColumns * kMaxSamples> values;
 
   // row 1 … kMaxSamples, column 1 … 6
-  float &at(std::int32_t row, int column) { return rows[row - 1][column - 1]; }
-  float at(std::int32_t row, int column) const { return rows[row - 1][column - 1]; }
+  float &at(std::int32_t row, int column) {
+    return values[static_cast<std::size_t>(kSampleColumns * (row - 1) + column - 1)];
+  }
+  const float &at(std::int32_t row, int column) const {
+    return values[static_cast<std::size_t>(kSampleColumns * (row - 1) + column - 1)];
+  }
 };
-
-// The rows from `row` on as bytes, for the vector paths that load and store
-// several rows at once: the rows lie one after the other, without padding.
-inline unsigned char *rowBytes(SampleMatrix &matrix, std::int32_t row) {
-  static_assert(sizeof(SampleMatrix) == sizeof(float) * kSampleColumns * kMaxSamples);
-  return reinterpret_cast<unsigned char *>(&matrix) + sizeof(matrix.rows[0]) * (row - 1);
-}
-inline const unsigned char *rowBytes(const SampleMatrix &matrix, std::int32_t row) {
-  return reinterpret_cast<const unsigned char *>(&matrix) + sizeof(matrix.rows[0]) * (row - 1);
-}
 
 // The time column while a trace is read, then each component being written.
 struct WorkTrace {

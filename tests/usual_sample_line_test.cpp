@@ -278,15 +278,16 @@ TEST(UsualSampleLine, TakesOnlyWholeUsualLinesFromTheReadersText) {
       SCOPED_TRACE(::testing::PrintToString(c.text) + " by path " +
                    std::to_string(static_cast<int>(path)));
       float times[3];
-      float amplitudes[3][kSampleLineValues - 1];
+      constexpr std::size_t kRow = kSampleLineValues - 1; // the amplitudes of a line
+      float amplitudes[3 * kRow];
       std::size_t length = 99;
-      EXPECT_EQ(readUsualSampleLinesOfBy(path, c.text, c.maxLines, times, amplitudes[0], length),
+      EXPECT_EQ(readUsualSampleLinesOfBy(path, c.text, c.maxLines, times, amplitudes, length),
                 c.lines);
       EXPECT_EQ(length, c.length);
       for (std::size_t line = 0; line < c.lines; ++line) {
         EXPECT_EQ(bitsOf(times[line]), bitsOf(whole[0]));
         for (int i = 1; i < kSampleLineValues; ++i)
-          EXPECT_EQ(bitsOf(amplitudes[line][i - 1]), bitsOf(whole[i])) << line << ' ' << i;
+          EXPECT_EQ(bitsOf(amplitudes[kRow * line + i - 1]), bitsOf(whole[i])) << line << ' ' << i;
       }
     }
   }
