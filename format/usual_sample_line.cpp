@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace zk {
 namespace {
@@ -30,18 +31,18 @@ using Chunk = unsigned char __attribute__((vector_size(kChunk)));
 // Beyond the ranges, columns that allow only the two ends of theirs: their
 // offset x from `low` must have (x & odd) ^ ((x >> 1) & pair) zero, which
 // leaves 0 and 3 of 0 … 3 (odd = pair = 1) or 0 and 2 of 0 … 2 (odd = 1).
-struct ColumnRanges {
-  std::array<unsigned char, kLineWidth> low{};
-  std::array<unsigned char, kLineWidth> span{};
-  std::array<unsigned char, kLineWidth> odd{};
-  std::array<unsigned char, kLineWidth> pair{};
+template <std::size_t kColumns> struct ColumnRanges {
+  std::array<unsigned char, kColumns> low{};
+  std::array<unsigned char, kColumns> span{};
+  std::array<unsigned char, kColumns> odd{};
+  std::array<unsigned char, kColumns> pair{};
 };
 
 // The producer's shape: time "sdd.dddd" (the three columns before the point
 // are checked one by one), amplitudes "0.ddddE±dd" or "-.ddddE±dd"; skipped
 // columns and the time's first three are free.
-constexpr ColumnRanges makeColumnRanges() {
-  ColumnRanges ranges;
+constexpr ColumnRanges<kLineWidth> makeColumnRanges() {
+  ColumnRanges<kLineWidth> ranges;
   ranges.span.fill(0xFF);
   const auto set = [&](std::size_t column, char low, char high) {
     ranges.low[column] = static_cast<unsigned char>(low);
@@ -67,7 +68,7 @@ constexpr ColumnRanges makeColumnRanges() {
   return ranges;
 }
 
-constexpr ColumnRanges kRanges = makeColumnRanges();
+constexpr ColumnRanges<kLineWidth> kRanges = makeColumnRanges();
 
 // Nonzero when one of the line's first kLineWidth columns lies outside its
 // range, or is a line end (which the free columns would otherwise let pass).
@@ -252,39 +253,41 @@ constexpr auto kFieldBytes = [] {
 constexpr std::uint64_t kAmplitudeLanes = 0x00FFFFFFFFFFFF00u;
 constexpr std::uint64_t kDigitBytes = 0x003F3F3F3F3F3F00u;
 
-ZK_TARGET_AVX512 __mmask64 outsideRanges(__m512i bytes, std::size_t start) {
-  const __m512i low = _mm512_loadu_si512(kRanges.low.data() + start);
-  const __m512i span = _mm512_loadu_si512(kRanges.span.data() + start);
-  const __m512i odd = _mm512_loadu_si512(kRanges.odd.data() + start);
-  const __m512i pair = _mm512_loadu_si512(kRanges.pair.data() + start);
+// The columns of `bytes`, the piece of `ranges` from `start`, that lie
+// outside their ranges or are line ends other than those at `lineEnds`.
+template <std::size_t kColumns>
+ZK_TARGET_AVX512 __mmask64 outsideRanges(const ColumnRanges<kColumns> &ranges, __m512i bytes,
+                                         std::size_t start, __mmask64 lineEnds) {
+  const __m512i low = _mm512_loadu_si512(ranges.low.data() + start);
+  const __m512i span = _mm512_loadu_si512(ranges.span.data() + start);
+  const __m512i odd = _mm512_loadu_si512(ranges.odd.data() + start);
+  const __m512i pair = _mm512_loadu_si512(ranges.pair.data() + start);
   const __m512i offset = _mm512_sub_epi8(bytes, low);
   // (offset >> 1) & pair in 16-bit lanes: pair keeps only each byte's bit 0.
   const __m512i ends = _mm512_xor_si512(_mm512_and_si512(offset, odd),
                                         _mm512_and_si512(_mm512_srli_epi16(offset, 1), pair));
   return _mm512_cmpgt_epu8_mask(offset, span) |
-         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) | _mm512_test_epi8_mask(ends, ends);
+         _mm512_mask_cmpeq_epi8_mask(~lineEnds, bytes, _mm512_set1_epi8('\n')) |
+         _mm512_test_epi8_mask(ends, ends);
 }
 
 // The lanes' magnitudes as the portable path's float operations give them,
 // when every lane's power of ten is a float (or its mantissa zero): the
 // mantissa (below 2^24, a float) times or divided by it, one correctly
 // rounded operation on exact operands.
-ZK_TARGET_AVX512 bool roundInFloats(__m512i mantissa, __m512i power, __m256 &magnitudes) {
-  const __m256i narrowMantissa = _mm512_cvtepi64_epi32(mantissa);
-  const __m256i narrowPower = _mm512_cvtepi64_epi32(power);
-  const __m256i distance = _mm256_abs_epi32(narrowPower);
-  const __m256i exact = _mm256_or_si256(
-      _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes::kMaxExactFloatPower + 1), distance),
-      _mm256_cmpeq_epi32(narrowMantissa, _mm256_setzero_si256()));
-  if (_mm256_movemask_ps(_mm256_castsi256_ps(exact)) != 0xFF)
+ZK_TARGET_AVX512 bool roundInFloats(__m512i mantissa, __m512i power, __m512 &magnitudes) {
+  const __m512i distance = _mm512_abs_epi32(power);
+  const __mmask16 exact =
+      _mm512_cmple_epi32_mask(distance, _mm512_set1_epi32(lanes::kMaxExactFloatPower)) |
+      _mm512_cmpeq_epi32_mask(mantissa, _mm512_setzero_si512());
+  if (exact != 0xFFFF)
     return false;
   // A zero mantissa beyond the table picks one of its entries (never zero).
-  const __m256 powers = _mm512_castps512_ps256(_mm512_permutexvar_ps(
-      _mm512_castsi256_si512(distance), _mm512_loadu_ps(kFloatPowerTable.data())));
-  const __m256 floats = _mm256_cvtepi32_ps(narrowMantissa);
-  magnitudes = _mm256_blendv_ps(
-      _mm256_mul_ps(floats, powers), _mm256_div_ps(floats, powers),
-      _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_setzero_si256(), narrowPower)));
+  const __m512 powers = _mm512_permutexvar_ps(distance, _mm512_loadu_ps(kFloatPowerTable.data()));
+  const __m512 floats = _mm512_cvtepi32_ps(mantissa);
+  magnitudes =
+      _mm512_mask_div_ps(_mm512_mul_ps(floats, powers),
+                         _mm512_cmplt_epi32_mask(power, _mm512_setzero_si512()), floats, powers);
   return true;
 }
 
@@ -323,7 +326,7 @@ ZK_TARGET_AVX512 bool readAvx512(std::string_view line, float &time, float *ampl
   const __m512i head = _mm512_loadu_si512(columns);
   const __m512i tail = _mm512_loadu_si512(columns + kTailStart);
   ShortDecimal timeNumber;
-  if ((outsideRanges(head, 0) | outsideRanges(tail, kTailStart)) != 0 ||
+  if ((outsideRanges(kRanges, head, 0, 0) | outsideRanges(kRanges, tail, kTailStart, 0)) != 0 ||
       !scanTime(columns + kTimeStart, timeNumber))
     return false;
   const __m512i fields = _mm512_maskz_permutex2var_epi8(
@@ -346,8 +349,13 @@ ZK_TARGET_AVX512 bool readAvx512(std::string_view line, float &time, float *ampl
   const __m512i power = _mm512_sub_epi64(
       _mm512_mask_sub_epi64(magnitude, negativeExponent, _mm512_setzero_si512(), magnitude),
       _mm512_set1_epi64(kDecimals));
+  // The rounding in floats takes sixteen 32-bit lanes, of which these are the first eight.
+  __m512 wideMagnitudes;
   __m256 magnitudes;
-  if (!roundInFloats(mantissa, power, magnitudes) && !roundInDoubles(mantissa, power, magnitudes))
+  if (roundInFloats(_mm512_zextsi256_si512(_mm512_cvtepi64_epi32(mantissa)),
+                    _mm512_zextsi256_si512(_mm512_cvtepi64_epi32(power)), wideMagnitudes))
+    magnitudes = _mm512_castps512_ps256(wideMagnitudes);
+  else if (!roundInDoubles(mantissa, power, magnitudes))
     return readPortably(line, time, amplitudes);
   const __m256i signs = _mm512_cvtepi64_epi32(_mm512_maskz_set1_epi64(negative, kFloatSignBit));
   const __m256 values = _mm256_or_ps(magnitudes, _mm256_castsi256_ps(signs));
@@ -358,13 +366,265 @@ ZK_TARGET_AVX512 bool readAvx512(std::string_view line, float &time, float *ampl
   return true;
 }
 
-// Flattened: the line's reading inlined into the loop keeps its constants in
-// registers from one line to the next.
+// Two lines at a time, where two lines ended alike follow each other: their
+// fourteen fields fill sixteen 32-bit lanes (0-5 the first line's
+// amplitudes, 6-11 the second's, 12 and 13 the times) and are checked,
+// gathered and rounded together, by the same rules and the same float
+// operations as a line alone. A pair the lanes do not take whole goes to
+// the single line's path, line by line.
+template <std::size_t kEndWidth> struct LinePair {
+  static constexpr std::size_t kLine = kLineWidth + kEndWidth; // from one line to the next
+  static constexpr std::size_t kWidth = 2 * kLine;
+  // The pair is loaded in three 64-byte pieces; the last overlaps the second.
+  static constexpr std::size_t kLastStart = kWidth - 64;
+  static_assert(kLastStart > 64 && kLastStart < 128);
+
+  static constexpr std::array<std::size_t, 2> lineEnds() { return {kLine - 1, kWidth - 1}; }
+
+  // The line's ranges twice, each line end allowing only itself.
+  static constexpr ColumnRanges<kWidth> ranges() {
+    ColumnRanges<kWidth> pair;
+    for (const std::size_t first : {std::size_t{0}, kLine}) {
+      for (std::size_t column = 0; column < kLineWidth; ++column) {
+        pair.low[first + column] = kRanges.low[column];
+        pair.span[first + column] = kRanges.span[column];
+        pair.odd[first + column] = kRanges.odd[column];
+        pair.pair[first + column] = kRanges.pair[column];
+      }
+      const std::string_view end = kEndWidth == 1 ? "\n" : "\r\n";
+      for (std::size_t i = 0; i < kEndWidth; ++i)
+        pair.low[first + kLineWidth + i] = static_cast<unsigned char>(end[i]);
+    }
+    return pair;
+  }
+
+  // The line ends' columns within the piece loaded from `start`.
+  static constexpr std::uint64_t lineEndBits(std::size_t start) {
+    std::uint64_t bits = 0;
+    for (const std::size_t end : lineEnds())
+      if (end >= start && end < start + 64)
+        bits |= std::uint64_t{1} << (end - start);
+    return bits;
+  }
+};
+
+// A byte permutation of the three pieces into sixteen lanes of four bytes:
+// `low` picks columns below 128 from the first two pieces, `high` the rest
+// from the last; a byte in neither mask is zero.
+struct PairPermute {
+  std::array<unsigned char, 64> low{};
+  std::array<unsigned char, 64> high{};
+  std::uint64_t lowBytes = 0;
+  std::uint64_t highBytes = 0;
+};
+
+constexpr int kNoColumn = -1;
+constexpr std::size_t kTimeLane = 2 * kAmplitudes;
+
+// The pair's lanes, each as the columns of its four bytes: for lanes
+// 0-11, `amplitude` of the amplitude's first column; for lanes 12 and 13,
+// `time` of the time's first column.
+template <std::size_t kEndWidth, typename Amplitude, typename Time>
+constexpr PairPermute makePairPermute(Amplitude amplitude, Time time) {
+  PairPermute permute;
+  for (std::size_t lane = 0; lane < 16; ++lane) {
+    std::array<int, 4> columns{kNoColumn, kNoColumn, kNoColumn, kNoColumn};
+    if (lane < kTimeLane)
+      columns = amplitude(static_cast<int>(LinePair<kEndWidth>::kLine * (lane / kAmplitudes) +
+                                           kFirstAmplitudeStart +
+                                           kAmplitudeStride * (lane % kAmplitudes)));
+    else if (lane < kTimeLane + 2)
+      columns =
+          time(static_cast<int>(LinePair<kEndWidth>::kLine * (lane - kTimeLane) + kTimeStart));
+    for (std::size_t i = 0; i < 4; ++i) {
+      const int column = columns[i];
+      const std::size_t byte = 4 * lane + i;
+      if (column == kNoColumn)
+        continue;
+      if (column < 128) {
+        permute.low[byte] = static_cast<unsigned char>(column);
+        permute.lowBytes |= std::uint64_t{1} << byte;
+      } else {
+        permute.high[byte] =
+            static_cast<unsigned char>(column - static_cast<int>(LinePair<kEndWidth>::kLastStart));
+        permute.highBytes |= std::uint64_t{1} << byte;
+      }
+    }
+  }
+  return permute;
+}
+
+// The mantissas' four digits; the times' four after the point.
+template <std::size_t kEndWidth>
+constexpr PairPermute kDigitPermute = makePairPermute<kEndWidth>(
+    [](int f) {
+      return std::array<int, 4>{f + 2, f + 3, f + 4, f + 5};
+    },
+    [](int t) {
+      return std::array<int, 4>{t + 4, t + 5, t + 6, t + 7};
+    });
+// The exponents' two digits, the lead and the exponent's sign; the times'
+// three columns before the point.
+template <std::size_t kEndWidth>
+constexpr PairPermute kLeadPermute = makePairPermute<kEndWidth>(
+    [](int f) {
+      return std::array<int, 4>{f + 8, f + 9, f, f + 7};
+    },
+    [](int t) {
+      return std::array<int, 4>{t, t + 1, t + 2, kNoColumn};
+    });
+
+// A constant of sixteen 32-bit lanes: `amplitude` in lanes 0-11, `time` in 12 and 13.
+constexpr std::array<std::uint32_t, 16> pairLanes(std::uint32_t amplitude, std::uint32_t time) {
+  std::array<std::uint32_t, 16> lanes{};
+  for (std::size_t lane = 0; lane < kTimeLane + 2; ++lane)
+    lanes[lane] = lane < kTimeLane ? amplitude : time;
+  return lanes;
+}
+// Weights of the lead lanes' bytes: exponents "xx", times "ddd" before the point.
+constexpr auto kLeadWeights = pairLanes(0x0000010A, 0x00010A64);
+// What the lead lanes' number is worth in the mantissa: the times' whole part.
+constexpr auto kWholeScale = pairLanes(0, 10000);
+// The lead lanes' bytes whose '-' makes the value negative, and its exponent.
+constexpr auto kMinusSignBytes = pairLanes(0x00FF0000, 0x00FFFFFF);
+constexpr auto kMinusExponentBytes = pairLanes(0xFF000000, 0);
+constexpr __mmask16 kAmplitudeLanes16 = 0x0FFF;
+// In the lead lanes' bytes: the times' three columns, and the two after the first.
+constexpr std::uint64_t kTimeLeadBytes = std::uint64_t{0x77} << (4 * kTimeLane);
+constexpr std::uint64_t kTimeLeadFollowers = std::uint64_t{0x66} << (4 * kTimeLane);
+
+template <typename Lanes> ZK_TARGET_AVX512 __m512i loadLanes(const Lanes &lanes) {
+  return _mm512_loadu_si512(lanes.data());
+}
+
+ZK_TARGET_AVX512 __m512i permutePair(const PairPermute &permute, __m512i first, __m512i second,
+                                     __m512i last) {
+  const __m512i low = _mm512_maskz_permutex2var_epi8(
+      permute.lowBytes, first, _mm512_loadu_si512(permute.low.data()), second);
+  return _mm512_mask_permutexvar_epi8(low, permute.highBytes,
+                                      _mm512_loadu_si512(permute.high.data()), last);
+}
+
+// The sixteen lanes' magnitudes by the double path, eight lanes at a time.
+ZK_TARGET_AVX512 bool roundPairInDoubles(__m512i mantissa, __m512i power, __m512 &magnitudes) {
+  __m256 low;
+  __m256 high;
+  if (!roundInDoubles(_mm512_cvtepi32_epi64(_mm512_castsi512_si256(mantissa)),
+                      _mm512_cvtepi32_epi64(_mm512_castsi512_si256(power)), low) ||
+      !roundInDoubles(_mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(mantissa, 1)),
+                      _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(power, 1)), high))
+    return false;
+  magnitudes = _mm512_castpd_ps(
+      _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
+  return true;
+}
+
+// True with both lines' values when the pair at `columns` (LinePair's width)
+// is two usual lines the lanes decide; false, nothing written, otherwise.
+template <std::size_t kEndWidth>
+ZK_TARGET_AVX512 bool readPairAvx512(const unsigned char *columns, float *times,
+                                     float *amplitudeRows) {
+  using Pair = LinePair<kEndWidth>;
+  static constexpr ColumnRanges<Pair::kWidth> kPairRanges = Pair::ranges();
+  const __m512i first = _mm512_loadu_si512(columns);
+  const __m512i second = _mm512_loadu_si512(columns + 64);
+  const __m512i last = _mm512_loadu_si512(columns + Pair::kLastStart);
+  const __mmask64 outside =
+      outsideRanges(kPairRanges, first, 0, Pair::lineEndBits(0)) |
+      outsideRanges(kPairRanges, second, 64, Pair::lineEndBits(64)) |
+      outsideRanges(kPairRanges, last, Pair::kLastStart, Pair::lineEndBits(Pair::kLastStart));
+  const __m512i digits = permutePair(kDigitPermute<kEndWidth>, first, second, last);
+  const __m512i leads = permutePair(kLeadPermute<kEndWidth>, first, second, last);
+  // The times' columns before the point: blanks, then an optional sign,
+  // then digits; so no blank or sign follows anything but a blank.
+  const __mmask64 blanks = _mm512_cmpeq_epi8_mask(leads, _mm512_set1_epi8(' '));
+  const __mmask64 minus = _mm512_cmpeq_epi8_mask(leads, _mm512_set1_epi8('-'));
+  const __mmask64 signs = minus | _mm512_cmpeq_epi8_mask(leads, _mm512_set1_epi8('+'));
+  const __mmask64 decimal =
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(leads, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+  const bool timesUsual = ((blanks | signs | decimal) & kTimeLeadBytes) == kTimeLeadBytes &&
+                          ((blanks | signs) & ~(blanks << 1) & kTimeLeadFollowers) == 0;
+  if (outside != 0 || !timesUsual)
+    return false;
+  // Blanks and signs count as zeros (the subtraction saturates): two-digit
+  // numbers, then the four digits' number; the lead lanes' exponent or
+  // whole part by their weights.
+  const __m512i zeros = _mm512_set1_epi8('0');
+  const __m512i fourDigits = _mm512_madd_epi16(
+      _mm512_maddubs_epi16(_mm512_subs_epu8(digits, zeros), _mm512_set1_epi32(0x010A010A)),
+      _mm512_set1_epi32(0x00010064));
+  const __m512i leadNumbers = _mm512_madd_epi16(
+      _mm512_maddubs_epi16(_mm512_subs_epu8(leads, zeros), loadLanes(kLeadWeights)),
+      _mm512_set1_epi32(0x00010001));
+  const __m512i mantissa =
+      _mm512_add_epi32(fourDigits, _mm512_madd_epi16(leadNumbers, loadLanes(kWholeScale)));
+  const __m512i minusBytes = _mm512_movm_epi8(minus);
+  const __mmask16 negative = _mm512_test_epi32_mask(minusBytes, loadLanes(kMinusSignBytes));
+  const __mmask16 negativeExponent =
+      _mm512_test_epi32_mask(minusBytes, loadLanes(kMinusExponentBytes));
+  const __m512i exponent = _mm512_maskz_mov_epi32(kAmplitudeLanes16, leadNumbers);
+  const __m512i power = _mm512_sub_epi32(
+      _mm512_mask_sub_epi32(exponent, negativeExponent, _mm512_setzero_si512(), exponent),
+      _mm512_set1_epi32(kDecimals));
+  __m512 magnitudes;
+  if (!roundInFloats(mantissa, power, magnitudes) &&
+      !roundPairInDoubles(mantissa, power, magnitudes))
+    return false;
+  const __m512 values = _mm512_castsi512_ps(
+      _mm512_or_si512(_mm512_castps_si512(magnitudes),
+                      _mm512_maskz_set1_epi32(negative, std::numeric_limits<int>::min())));
+  _mm512_mask_storeu_ps(amplitudeRows, kAmplitudeLanes16, values);
+  _mm_storeu_si64(times, _mm_castps_si128(_mm512_extractf32x4_ps(values, 3)));
+  return true;
+}
+
+// Up to `pairs` pairs from `columns`, as long as the lanes take them.
+template <std::size_t kEndWidth>
+ZK_TARGET_AVX512 std::size_t readPairsAvx512(const unsigned char *columns, std::size_t pairs,
+                                             float *times, float *amplitudeRows) {
+  std::size_t taken = 0;
+  for (; taken < pairs; ++taken)
+    if (!readPairAvx512<kEndWidth>(columns + LinePair<kEndWidth>::kWidth * taken, times + 2 * taken,
+                                   amplitudeRows + 2 * kAmplitudes * taken))
+      break;
+  return taken;
+}
+
+// Pairs as long as they last, then the line they stopped at (or the last of
+// an odd number) alone. Flattened: the lines' reading inlined into the loops
+// keeps its constants in registers from one pair to the next.
 [[gnu::flatten]] ZK_TARGET_AVX512 std::size_t readLinesAvx512(std::string_view text,
                                                               std::size_t maxLines, float *times,
                                                               float *amplitudeRows,
                                                               std::size_t &length) {
-  return readLinesWith<readAvx512>(text, maxLines, times, amplitudeRows, length);
+  std::size_t lines = 0;
+  std::size_t taken = 0;
+  while (lines < maxLines) {
+    std::string_view rest = text.substr(taken);
+    std::size_t lineLength = usualLineLength(rest);
+    if (lineLength == 0)
+      break;
+    const std::size_t pairs = std::min((maxLines - lines) / 2, rest.size() / (2 * lineLength));
+    const auto *columns = reinterpret_cast<const unsigned char *>(rest.data());
+    float *const pairTimes = times + lines;
+    float *const pairRows = amplitudeRows + kAmplitudes * lines;
+    const std::size_t paired = lineLength == kLineWidth + 1
+                                   ? readPairsAvx512<1>(columns, pairs, pairTimes, pairRows)
+                                   : readPairsAvx512<2>(columns, pairs, pairTimes, pairRows);
+    lines += 2 * paired;
+    taken += 2 * lineLength * paired;
+    if (lines == maxLines)
+      break;
+    rest = text.substr(taken);
+    lineLength = usualLineLength(rest);
+    if (lineLength == 0 ||
+        !readAvx512(rest.substr(0, kLineWidth), times[lines], amplitudeRows + kAmplitudes * lines))
+      break;
+    ++lines;
+    taken += lineLength;
+  }
+  length = taken;
+  return lines;
 }
 
 ZK_END_VECTOR_PATHS

@@ -9,8 +9,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace zk {
 namespace {
@@ -132,10 +134,55 @@ TEST(UsualSampleLine, AgreesWithTheExactConversionOnEveryFourDigitField) {
   EXPECT_GT(taken, lines * 72 / 199 - lines / 100);
 }
 
+// `lines` as the reader's text, each ended as `ends` says for it, read by
+// `path` and by the portable path from the first line on, then from each
+// line after the one a read stopped at: the same lines taken, the same
+// lengths and bits. The limit on lines cycles through small odd and even
+// ones and all, so that reads start and stop within and between pairs.
+void expectBatchesAgree(SampleLinePath path, const std::vector<std::string> &lines,
+                        const std::function<bool(std::size_t)> &endsWithReturn) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    text += lines[i] + (endsWithReturn(i) ? "\r\n" : "\n");
+  constexpr std::size_t kRow = kSampleLineValues - 1;
+  std::vector<float> times[2] = {std::vector<float>(lines.size()),
+                                 std::vector<float>(lines.size())};
+  std::vector<float> rows[2] = {std::vector<float>(kRow * lines.size()),
+                                std::vector<float>(kRow * lines.size())};
+  const std::size_t limits[] = {lines.size(), 1, 2, 3, 5, 8, lines.size()};
+  std::size_t read = 0;
+  for (std::size_t offset = 0, limit = 0; offset < text.size(); ++limit) {
+    const std::string_view rest = std::string_view(text).substr(offset);
+    const std::size_t maxLines = limits[limit % std::size(limits)];
+    std::size_t taken[2];
+    std::size_t length[2];
+    for (const int i : {0, 1}) {
+      taken[i] = readUsualSampleLinesOfBy(i == 0 ? SampleLinePath::Portable : path, rest, maxLines,
+                                          times[i].data(), rows[i].data(), length[i]);
+    }
+    ASSERT_EQ(taken[1], taken[0]) << "from character " << offset;
+    ASSERT_EQ(length[1], length[0]) << "from character " << offset;
+    for (std::size_t line = 0; line < taken[0]; ++line) {
+      ASSERT_EQ(bitsOf(times[1][line]), bitsOf(times[0][line])) << "line " << read + line;
+      for (std::size_t k = 0; k < kRow; ++k)
+        ASSERT_EQ(bitsOf(rows[1][kRow * line + k]), bitsOf(rows[0][kRow * line + k]))
+            << "line " << read + line << " amplitude " << k;
+    }
+    offset += length[0];
+    read += taken[0];
+    if (taken[0] < maxLines) { // the line it stopped at
+      offset = std::min(text.size(), text.find('\n', offset) + 1);
+      ++read;
+    }
+  }
+}
+
 // Each vector path the processor offers against the portable one: the same
-// lines taken, the same bits. Every four-digit field of the producer's shape
-// at every exponent, both signs, in each column; lines mixing signs,
-// exponents and times at random; and the shapes that go to the general reader.
+// lines taken, the same bits, line by line and read from the text together.
+// Every four-digit field of the producer's shape at every exponent, both
+// signs, in each column; lines mixing signs, exponents and times at random,
+// some with a column changed, ended by "\n", "\r\n" or either; and the
+// shapes that go to the general reader among them.
 TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
   const auto agrees = [](SampleLinePath path, const std::string &line) {
     float portable[kSampleLineValues];
@@ -164,6 +211,7 @@ TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
       std::printf("skipped: this processor lacks vector path %d\n", static_cast<int>(path));
       continue;
     }
+    std::vector<std::string> swept;
     for (const char lead : {'0', '-'})
       for (int exponent = -99; exponent <= 99; ++exponent)
         for (int first = 0; first < 10000; first += 6) {
@@ -172,12 +220,15 @@ TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
             line += field(lead, m % 10000, exponent);
           if (!agrees(path, line))
             return;
+          swept.push_back(std::move(line));
         }
+    expectBatchesAgree(path, swept, [](std::size_t) { return false; });
     std::mt19937 random(5);
     const auto pick = [&](int low, int high) {
       return std::uniform_int_distribution<int>(low, high)(random);
     };
     char time[32];
+    std::vector<std::string> mixed;
     for (int i = 0; i < 200000; ++i) {
       const int whole = pick(0, 2) == 0 ? pick(0, 999) : pick(0, 99);
       std::snprintf(time, sizeof time, "%4s%d.%04d", pick(0, 1) ? "-" : "", whole, pick(0, 9999));
@@ -187,9 +238,18 @@ TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
                       pick(0, 1) ? pick(-12, 4) : pick(-99, 99));
       if (!agrees(path, line))
         return;
+      // Now and then a column of another kind, which the fast path declines or takes.
+      if (pick(0, 40) == 0)
+        line[static_cast<std::size_t>(pick(0, 74))] = " +-.0E\n\rx"[pick(0, 9)];
+      mixed.push_back(std::move(line));
     }
-    for (const OtherShape &shape : kOtherShapes)
+    for (const OtherShape &shape : kOtherShapes) {
       agrees(path, shape.line());
+      mixed.insert(mixed.begin() + pick(0, static_cast<int>(mixed.size())), shape.line());
+    }
+    expectBatchesAgree(path, mixed, [](std::size_t) { return false; });
+    expectBatchesAgree(path, mixed, [](std::size_t) { return true; });
+    expectBatchesAgree(path, mixed, [](std::size_t i) { return i % 7 == 3 || i % 11 == 0; });
     // A line end in a free column: the skipped first, the time's, before an amplitude.
     for (const std::size_t column : {0, 2, 9, 64}) {
       std::string line = kTime + kAmplitudes;
@@ -219,14 +279,28 @@ TEST(UsualSampleLine, TakesTheTimesLeadingColumnsOfTheUsualShapeOnly) {
       for (const char c : alphabet) {
         const std::string columns{a, b, c};
         const std::string line = " " + columns + ".0625" + kAmplitudes;
-        if (usualShape(columns)) {
+        const bool usual = usualShape(columns);
+        if (usual) {
           EXPECT_TRUE(fastMatchesExact(line)) << line;
-          continue;
         }
+        // Alone, and as the first and the second of two lines read together.
+        const std::string other = kTime + kAmplitudes + "\n";
         for (const SampleLinePath path : {SampleLinePath::Portable, SampleLinePath::Avx512}) {
+          if (!sampleLinePathAvailable(path))
+            continue;
           float values[kSampleLineValues];
-          if (sampleLinePathAvailable(path)) {
-            EXPECT_FALSE(readUsualSampleLineBy(path, line, values[0], &values[1])) << line;
+          EXPECT_EQ(readUsualSampleLineBy(path, line, values[0], &values[1]), usual) << line;
+          float times[2];
+          float rows[2 * (kSampleLineValues - 1)];
+          std::size_t length = 0;
+          EXPECT_EQ(readUsualSampleLinesOfBy(path, line + "\n" + other, 2, times, rows, length),
+                    usual ? 2u : 0u)
+              << line;
+          EXPECT_EQ(readUsualSampleLinesOfBy(path, other + line + "\n", 2, times, rows, length),
+                    usual ? 2u : 1u)
+              << line;
+          if (usual) {
+            EXPECT_EQ(bitsOf(times[1]), bitsOf(values[0])) << line;
           }
         }
       }
