@@ -31,18 +31,18 @@ using Chunk = unsigned char __attribute__((vector_size(kChunk)));
 // Beyond the ranges, columns that allow only the two ends of theirs: their
 // offset x from `low` must have (x & odd) ^ ((x >> 1) & pair) zero, which
 // leaves 0 and 3 of 0 … 3 (odd = pair = 1) or 0 and 2 of 0 … 2 (odd = 1).
-template <std::size_t kColumns> struct ColumnRanges {
-  std::array<unsigned char, kColumns> low{};
-  std::array<unsigned char, kColumns> span{};
-  std::array<unsigned char, kColumns> odd{};
-  std::array<unsigned char, kColumns> pair{};
+struct ColumnRanges {
+  std::array<unsigned char, kLineWidth> low{};
+  std::array<unsigned char, kLineWidth> span{};
+  std::array<unsigned char, kLineWidth> odd{};
+  std::array<unsigned char, kLineWidth> pair{};
 };
 
 // The producer's shape: time "sdd.dddd" (the three columns before the point
 // are checked one by one), amplitudes "0.ddddE±dd" or "-.ddddE±dd"; skipped
 // columns and the time's first three are free.
-constexpr ColumnRanges<kLineWidth> makeColumnRanges() {
-  ColumnRanges<kLineWidth> ranges;
+constexpr ColumnRanges makeColumnRanges() {
+  ColumnRanges ranges;
   ranges.span.fill(0xFF);
   const auto set = [&](std::size_t column, char low, char high) {
     ranges.low[column] = static_cast<unsigned char>(low);
@@ -68,7 +68,7 @@ constexpr ColumnRanges<kLineWidth> makeColumnRanges() {
   return ranges;
 }
 
-constexpr ColumnRanges<kLineWidth> kRanges = makeColumnRanges();
+constexpr ColumnRanges kRanges = makeColumnRanges();
 
 // Nonzero when one of the line's first kLineWidth columns lies outside its
 // range, or is a line end (which the free columns would otherwise let pass).
@@ -253,22 +253,17 @@ constexpr auto kFieldBytes = [] {
 constexpr std::uint64_t kAmplitudeLanes = 0x00FFFFFFFFFFFF00u;
 constexpr std::uint64_t kDigitBytes = 0x003F3F3F3F3F3F00u;
 
-// The columns of `bytes`, the piece of `ranges` from `start`, that lie
-// outside their ranges or are line ends other than those at `lineEnds`.
-template <std::size_t kColumns>
-ZK_TARGET_AVX512 __mmask64 outsideRanges(const ColumnRanges<kColumns> &ranges, __m512i bytes,
-                                         std::size_t start, __mmask64 lineEnds) {
-  const __m512i low = _mm512_loadu_si512(ranges.low.data() + start);
-  const __m512i span = _mm512_loadu_si512(ranges.span.data() + start);
-  const __m512i odd = _mm512_loadu_si512(ranges.odd.data() + start);
-  const __m512i pair = _mm512_loadu_si512(ranges.pair.data() + start);
+ZK_TARGET_AVX512 __mmask64 outsideRanges(__m512i bytes, std::size_t start) {
+  const __m512i low = _mm512_loadu_si512(kRanges.low.data() + start);
+  const __m512i span = _mm512_loadu_si512(kRanges.span.data() + start);
+  const __m512i odd = _mm512_loadu_si512(kRanges.odd.data() + start);
+  const __m512i pair = _mm512_loadu_si512(kRanges.pair.data() + start);
   const __m512i offset = _mm512_sub_epi8(bytes, low);
   // (offset >> 1) & pair in 16-bit lanes: pair keeps only each byte's bit 0.
   const __m512i ends = _mm512_xor_si512(_mm512_and_si512(offset, odd),
                                         _mm512_and_si512(_mm512_srli_epi16(offset, 1), pair));
   return _mm512_cmpgt_epu8_mask(offset, span) |
-         _mm512_mask_cmpeq_epi8_mask(~lineEnds, bytes, _mm512_set1_epi8('\n')) |
-         _mm512_test_epi8_mask(ends, ends);
+         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) | _mm512_test_epi8_mask(ends, ends);
 }
 
 // The lanes' magnitudes as the portable path's float operations give them,
@@ -326,7 +321,7 @@ ZK_TARGET_AVX512 bool readAvx512(std::string_view line, float &time, float *ampl
   const __m512i head = _mm512_loadu_si512(columns);
   const __m512i tail = _mm512_loadu_si512(columns + kTailStart);
   ShortDecimal timeNumber;
-  if ((outsideRanges(kRanges, head, 0, 0) | outsideRanges(kRanges, tail, kTailStart, 0)) != 0 ||
+  if ((outsideRanges(head, 0) | outsideRanges(tail, kTailStart)) != 0 ||
       !scanTime(columns + kTimeStart, timeNumber))
     return false;
   const __m512i fields = _mm512_maskz_permutex2var_epi8(
@@ -378,34 +373,6 @@ template <std::size_t kEndWidth> struct LinePair {
   // The pair is loaded in three 64-byte pieces; the last overlaps the second.
   static constexpr std::size_t kLastStart = kWidth - 64;
   static_assert(kLastStart > 64 && kLastStart < 128);
-
-  static constexpr std::array<std::size_t, 2> lineEnds() { return {kLine - 1, kWidth - 1}; }
-
-  // The line's ranges twice, each line end allowing only itself.
-  static constexpr ColumnRanges<kWidth> ranges() {
-    ColumnRanges<kWidth> pair;
-    for (const std::size_t first : {std::size_t{0}, kLine}) {
-      for (std::size_t column = 0; column < kLineWidth; ++column) {
-        pair.low[first + column] = kRanges.low[column];
-        pair.span[first + column] = kRanges.span[column];
-        pair.odd[first + column] = kRanges.odd[column];
-        pair.pair[first + column] = kRanges.pair[column];
-      }
-      const std::string_view end = kEndWidth == 1 ? "\n" : "\r\n";
-      for (std::size_t i = 0; i < kEndWidth; ++i)
-        pair.low[first + kLineWidth + i] = static_cast<unsigned char>(end[i]);
-    }
-    return pair;
-  }
-
-  // The line ends' columns within the piece loaded from `start`.
-  static constexpr std::uint64_t lineEndBits(std::size_t start) {
-    std::uint64_t bits = 0;
-    for (const std::size_t end : lineEnds())
-      if (end >= start && end < start + 64)
-        bits |= std::uint64_t{1} << (end - start);
-    return bits;
-  }
 };
 
 // A byte permutation of the three pieces into sixteen lanes of four bytes:
@@ -421,37 +388,44 @@ struct PairPermute {
 constexpr int kNoColumn = -1;
 constexpr std::size_t kTimeLane = 2 * kAmplitudes;
 
+// The permutation that puts column columns[b] of a pair at byte b.
+template <std::size_t kEndWidth>
+constexpr PairPermute permuteOfColumns(const std::array<int, 64> &columns) {
+  PairPermute permute;
+  for (std::size_t byte = 0; byte < 64; ++byte) {
+    const int column = columns[byte];
+    if (column == kNoColumn)
+      continue;
+    if (column < 128) {
+      permute.low[byte] = static_cast<unsigned char>(column);
+      permute.lowBytes |= std::uint64_t{1} << byte;
+    } else {
+      permute.high[byte] =
+          static_cast<unsigned char>(column - static_cast<int>(LinePair<kEndWidth>::kLastStart));
+      permute.highBytes |= std::uint64_t{1} << byte;
+    }
+  }
+  return permute;
+}
+
 // The pair's lanes, each as the columns of its four bytes: for lanes
 // 0-11, `amplitude` of the amplitude's first column; for lanes 12 and 13,
 // `time` of the time's first column.
 template <std::size_t kEndWidth, typename Amplitude, typename Time>
 constexpr PairPermute makePairPermute(Amplitude amplitude, Time time) {
-  PairPermute permute;
-  for (std::size_t lane = 0; lane < 16; ++lane) {
-    std::array<int, 4> columns{kNoColumn, kNoColumn, kNoColumn, kNoColumn};
-    if (lane < kTimeLane)
-      columns = amplitude(static_cast<int>(LinePair<kEndWidth>::kLine * (lane / kAmplitudes) +
-                                           kFirstAmplitudeStart +
-                                           kAmplitudeStride * (lane % kAmplitudes)));
-    else if (lane < kTimeLane + 2)
-      columns =
-          time(static_cast<int>(LinePair<kEndWidth>::kLine * (lane - kTimeLane) + kTimeStart));
-    for (std::size_t i = 0; i < 4; ++i) {
-      const int column = columns[i];
-      const std::size_t byte = 4 * lane + i;
-      if (column == kNoColumn)
-        continue;
-      if (column < 128) {
-        permute.low[byte] = static_cast<unsigned char>(column);
-        permute.lowBytes |= std::uint64_t{1} << byte;
-      } else {
-        permute.high[byte] =
-            static_cast<unsigned char>(column - static_cast<int>(LinePair<kEndWidth>::kLastStart));
-        permute.highBytes |= std::uint64_t{1} << byte;
-      }
-    }
+  std::array<int, 64> columns;
+  columns.fill(kNoColumn);
+  for (std::size_t lane = 0; lane < kTimeLane + 2; ++lane) {
+    const std::array<int, 4> laneColumns =
+        lane < kTimeLane
+            ? amplitude(static_cast<int>(LinePair<kEndWidth>::kLine * (lane / kAmplitudes) +
+                                         kFirstAmplitudeStart +
+                                         kAmplitudeStride * (lane % kAmplitudes)))
+            : time(static_cast<int>(LinePair<kEndWidth>::kLine * (lane - kTimeLane) + kTimeStart));
+    for (std::size_t i = 0; i < 4; ++i)
+      columns[4 * lane + i] = laneColumns[i];
   }
-  return permute;
+  return permuteOfColumns<kEndWidth>(columns);
 }
 
 // The mantissas' four digits; the times' four after the point.
@@ -473,6 +447,55 @@ constexpr PairPermute kLeadPermute = makePairPermute<kEndWidth>(
     [](int t) {
       return std::array<int, 4>{t, t + 1, t + 2, kNoColumn};
     });
+
+// The pair's columns of one character each, gathered into one register:
+// fixed ones (the points, the marks 'E', the line ends) that must be
+// `expected`, and free ones (the first column and the blank before each
+// amplitude) that must not be a line end. With the digits, leads and signs
+// checked in the lanes, every column of both lines is checked.
+struct PairSingles {
+  PairPermute permute;
+  std::array<char, 64> expected{};
+  std::uint64_t fixedBytes = 0;
+  std::uint64_t freeBytes = 0;
+};
+
+template <std::size_t kEndWidth> constexpr PairSingles makePairSingles() {
+  PairSingles singles;
+  std::array<int, 64> columns;
+  columns.fill(kNoColumn);
+  std::size_t byte = 0;
+  const auto add = [&](std::size_t column, char expected) {
+    columns[byte] = static_cast<int>(column);
+    singles.expected[byte] = expected;
+    (expected == 0 ? singles.freeBytes : singles.fixedBytes) |= std::uint64_t{1} << byte;
+    ++byte;
+  };
+  for (const std::size_t first : {std::size_t{0}, LinePair<kEndWidth>::kLine}) {
+    add(first, 0);
+    add(first + kTimeStart + 3, '.');
+    for (std::size_t k = 0; k < kAmplitudes; ++k) {
+      const std::size_t f = first + kFirstAmplitudeStart + kAmplitudeStride * k;
+      add(f - 1, 0);
+      add(f + 1, '.');
+      add(f + 6, 'E');
+    }
+    if (kEndWidth == 2)
+      add(first + kLineWidth, '\r');
+    add(first + LinePair<kEndWidth>::kLine - 1, '\n');
+  }
+  singles.permute = permuteOfColumns<kEndWidth>(columns);
+  return singles;
+}
+
+template <std::size_t kEndWidth> constexpr PairSingles kPairSingles = makePairSingles<kEndWidth>();
+
+// In the lanes' bytes: the mantissas' and times' digits; the exponents'
+// digits, the leads and the exponents' signs.
+constexpr std::uint64_t kDigitLaneBytes = (std::uint64_t{1} << (4 * (kTimeLane + 2))) - 1;
+constexpr std::uint64_t kExponentDigitBytes = 0x0000333333333333;
+constexpr std::uint64_t kLeadBytes = 0x0000444444444444;
+constexpr std::uint64_t kExponentSignBytes = 0x0000888888888888;
 
 // A constant of sixteen 32-bit lanes: `amplitude` in lanes 0-11, `time` in 12 and 13.
 constexpr std::array<std::uint32_t, 16> pairLanes(std::uint32_t amplitude, std::uint32_t time) {
@@ -525,34 +548,43 @@ template <std::size_t kEndWidth>
 ZK_TARGET_AVX512 bool readPairAvx512(const unsigned char *columns, float *times,
                                      float *amplitudeRows) {
   using Pair = LinePair<kEndWidth>;
-  static constexpr ColumnRanges<Pair::kWidth> kPairRanges = Pair::ranges();
+  const PairSingles &singles = kPairSingles<kEndWidth>;
   const __m512i first = _mm512_loadu_si512(columns);
   const __m512i second = _mm512_loadu_si512(columns + 64);
   const __m512i last = _mm512_loadu_si512(columns + Pair::kLastStart);
-  const __mmask64 outside =
-      outsideRanges(kPairRanges, first, 0, Pair::lineEndBits(0)) |
-      outsideRanges(kPairRanges, second, 64, Pair::lineEndBits(64)) |
-      outsideRanges(kPairRanges, last, Pair::kLastStart, Pair::lineEndBits(Pair::kLastStart));
   const __m512i digits = permutePair(kDigitPermute<kEndWidth>, first, second, last);
   const __m512i leads = permutePair(kLeadPermute<kEndWidth>, first, second, last);
-  // The times' columns before the point: blanks, then an optional sign,
-  // then digits; so no blank or sign follows anything but a blank.
+  const __m512i single = permutePair(singles.permute, first, second, last);
+  const __m512i zeros = _mm512_set1_epi8('0');
+  const __m512i digitValues = _mm512_maskz_sub_epi8(kDigitLaneBytes, digits, zeros);
+  const __mmask64 wrong =
+      _mm512_mask_cmpgt_epu8_mask(kDigitLaneBytes, digitValues, _mm512_set1_epi8(9)) |
+      _mm512_mask_cmpneq_epi8_mask(singles.fixedBytes, single,
+                                   _mm512_loadu_si512(singles.expected.data())) |
+      _mm512_mask_cmpeq_epi8_mask(singles.freeBytes, single, _mm512_set1_epi8('\n'));
   const __mmask64 blanks = _mm512_cmpeq_epi8_mask(leads, _mm512_set1_epi8(' '));
   const __mmask64 minus = _mm512_cmpeq_epi8_mask(leads, _mm512_set1_epi8('-'));
   const __mmask64 signs = minus | _mm512_cmpeq_epi8_mask(leads, _mm512_set1_epi8('+'));
+  const __mmask64 leadZeros = _mm512_cmpeq_epi8_mask(leads, zeros);
   const __mmask64 decimal =
-      _mm512_cmple_epu8_mask(_mm512_sub_epi8(leads, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
-  const bool timesUsual = ((blanks | signs | decimal) & kTimeLeadBytes) == kTimeLeadBytes &&
-                          ((blanks | signs) & ~(blanks << 1) & kTimeLeadFollowers) == 0;
-  if (outside != 0 || !timesUsual)
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(leads, zeros), _mm512_set1_epi8(9));
+  // The exponents' digits and signs, the leads '0' or '-'; the times'
+  // columns before the point blanks, then an optional sign, then digits, so
+  // that no blank or sign follows anything but a blank.
+  const __mmask64 leadsWanted =
+      kExponentDigitBytes | kLeadBytes | kExponentSignBytes | kTimeLeadBytes;
+  const __mmask64 leadsFound = (decimal & (kExponentDigitBytes | kTimeLeadBytes)) |
+                               ((leadZeros | minus) & kLeadBytes) | (signs & kExponentSignBytes) |
+                               ((blanks | signs) & kTimeLeadBytes);
+  if (wrong != 0 || leadsFound != leadsWanted ||
+      ((blanks | signs) & ~(blanks << 1) & kTimeLeadFollowers) != 0)
     return false;
   // Blanks and signs count as zeros (the subtraction saturates): two-digit
   // numbers, then the four digits' number; the lead lanes' exponent or
   // whole part by their weights.
-  const __m512i zeros = _mm512_set1_epi8('0');
-  const __m512i fourDigits = _mm512_madd_epi16(
-      _mm512_maddubs_epi16(_mm512_subs_epu8(digits, zeros), _mm512_set1_epi32(0x010A010A)),
-      _mm512_set1_epi32(0x00010064));
+  const __m512i fourDigits =
+      _mm512_madd_epi16(_mm512_maddubs_epi16(digitValues, _mm512_set1_epi32(0x010A010A)),
+                        _mm512_set1_epi32(0x00010064));
   const __m512i leadNumbers = _mm512_madd_epi16(
       _mm512_maddubs_epi16(_mm512_subs_epu8(leads, zeros), loadLanes(kLeadWeights)),
       _mm512_set1_epi32(0x00010001));

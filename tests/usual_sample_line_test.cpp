@@ -331,6 +331,8 @@ TEST(UsualSampleLine, TakesOnlyWholeUsualLinesFromTheReadersText) {
       {usual + "\n" + usual, 5, 1, 76},        // the second's line end not yet in the text
       {usual + "\n" + usual + "\r", 5, 1, 76}, // nor here
       {usual + "\n" + usual + " \n" + usual + "\n", 5, 1, 76}, // longer: the rest is left
+      {usual + "\r\n" + usual + "x\n" + usual + "\r\n", 5, 1, 77},
+      {usual + "\r\n" + usual + "\n" + usual + "\n", 5, 3, 229}, // ended otherwise
       {usual + "\r\n", 5, 1, 77},
       {usual + "\n", 5, 1, 76},
       {usual, 5, 0, 0},
