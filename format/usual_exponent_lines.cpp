@@ -214,14 +214,16 @@ constexpr std::size_t placeOf(std::size_t value) {
 }
 
 // One 64-byte piece of a step's text: for each byte, where it comes from.
-// Text bytes index the digits (0-63: four a value) and exponents (64-127),
-// lead bytes the leads (a value's lane); the rest are points and line ends.
+// Text bytes index the digits (0-63: four a value) and exponents (64-127);
+// the others, leads, points and line ends, index the register of the
+// characters that stand alone: a value's lead at its lane, then the point
+// and the line end.
+constexpr unsigned char kPointCharacter = 16;
+constexpr unsigned char kLineEndCharacter = 17;
 struct WidePiece {
   std::array<unsigned char, 64> index{};
   std::uint64_t text = 0;
-  std::uint64_t lead = 0;
-  std::uint64_t point = 0;
-  std::uint64_t lineEnd = 0;
+  std::uint64_t single = 0;
   std::uint64_t stored = 0;
   std::size_t offset = 0; // in the block
 };
@@ -242,17 +244,16 @@ constexpr auto kWidePieces = [] {
         const std::size_t at = piece.offset + b;
         const std::size_t column = at % kLineSize;
         if (column == kLineSize - 1) {
-          piece.lineEnd |= bit;
+          piece.single |= bit;
+          piece.index[b] = kLineEndCharacter;
           continue;
         }
         const std::size_t lane =
             at / kLineSize * kUsualFieldsPerLine + column / kUsualFieldWidth - first;
         const std::size_t p = column % kUsualFieldWidth;
-        if (p == 0) {
-          piece.lead |= bit;
-          piece.index[b] = static_cast<unsigned char>(lane);
-        } else if (p == 1) {
-          piece.point |= bit;
+        if (p < 2) {
+          piece.single |= bit;
+          piece.index[b] = p == 0 ? static_cast<unsigned char>(lane) : kPointCharacter;
         } else {
           piece.text |= bit;
           piece.index[b] =
@@ -262,6 +263,17 @@ constexpr auto kWidePieces = [] {
     }
   }
   return pieces;
+}();
+
+// The characters that stand alone: the leads of positive values ('-'
+// replaces those of negative ones), the point and the line end.
+constexpr auto kSingleCharacters = [] {
+  std::array<char, 64> characters{};
+  for (std::size_t lane = 0; lane < kWideStep; ++lane)
+    characters[lane] = '0';
+  characters[kPointCharacter] = '.';
+  characters[kLineEndCharacter] = '\n';
+  return characters;
 }();
 
 ZK_TARGET_AVX512 __m512i tensAndOnesWide(__m512i pairs) { // each 16-bit lane below 100
@@ -369,16 +381,14 @@ ZK_TARGET_AVX512 bool placeSixteenFields(const float *values, std::size_t step, 
       _mm512_add_epi32(_mm512_set1_epi32(0x30302B45),                          // "E+00"
                        _mm512_and_si512(negative, _mm512_set1_epi32(0x0200))), // '+' → '-'
       _mm512_slli_epi32(tensAndOnesWide(magnitude), 16));
-  const __m512i leads =
+  const __m512i singles =
       _mm512_mask_blend_epi8(_mm512_cmplt_epi32_mask(bits, _mm512_setzero_si512()),
-                             _mm512_set1_epi8('0'), _mm512_set1_epi8('-'));
+                             _mm512_loadu_si512(kSingleCharacters.data()), _mm512_set1_epi8('-'));
 
   for (const WidePiece &piece : kWidePieces[step]) {
     const __m512i index = _mm512_loadu_si512(piece.index.data());
     __m512i bytes = _mm512_maskz_permutex2var_epi8(piece.text, digitText, index, exponentText);
-    bytes = _mm512_mask_permutexvar_epi8(bytes, piece.lead, index, leads);
-    bytes = _mm512_mask_blend_epi8(piece.point, bytes, _mm512_set1_epi8('.'));
-    bytes = _mm512_mask_blend_epi8(piece.lineEnd, bytes, _mm512_set1_epi8('\n'));
+    bytes = _mm512_mask_permutexvar_epi8(bytes, piece.single, index, singles);
     _mm512_mask_storeu_epi8(block + piece.offset, piece.stored, bytes);
   }
   return true;
