@@ -579,9 +579,9 @@ ZK_TARGET_AVX512 bool readPairAvx512(const unsigned char *columns, float *times,
   if (wrong != 0 || leadsFound != leadsWanted ||
       ((blanks | signs) & ~(blanks << 1) & kTimeLeadFollowers) != 0)
     return false;
-  // Blanks and signs count as zeros (the subtraction saturates): two-digit
-  // numbers, then the four digits' number; the lead lanes' exponent or
-  // whole part by their weights.
+  // Two-digit numbers, then the four digits' number; the lead lanes'
+  // exponent or whole part by their weights, where blanks and signs count as
+  // zeros (the subtraction saturates).
   const __m512i fourDigits =
       _mm512_madd_epi16(_mm512_maddubs_epi16(digitValues, _mm512_set1_epi32(0x010A010A)),
                         _mm512_set1_epi32(0x00010064));
