@@ -134,11 +134,12 @@ TEST(UsualSampleLine, AgreesWithTheExactConversionOnEveryFourDigitField) {
   EXPECT_GT(taken, lines * 72 / 199 - lines / 100);
 }
 
-// `lines` as the reader's text, each ended as `ends` says for it, read by
-// `path` and by the portable path from the first line on, then from each
-// line after the one a read stopped at: the same lines taken, the same
-// lengths and bits. The limit on lines cycles through small odd and even
-// ones and all, so that reads start and stop within and between pairs.
+// `lines` as the reader's text, each ended by "\r\n" where `endsWithReturn`
+// says so for it and by "\n" otherwise, read by `path` and by the portable
+// path from the first line on, then from each line after the one a read
+// stopped at: the same lines taken, the same lengths and bits. The limit on
+// lines cycles through small odd and even ones and all, so that reads start
+// and stop within and between pairs.
 void expectBatchesAgree(SampleLinePath path, const std::vector<std::string> &lines,
                         const std::function<bool(std::size_t)> &endsWithReturn) {
   std::string text;
