@@ -32,8 +32,9 @@ char *placeLinePortably(const float *values, std::size_t count, char *text) {
 // exponent b, 10^(E-1) ≤ 2^(b-127) < 10^E: floor((b - 127) × log10 2) + 1,
 // the product as (k × 1233) >> 12, exact for every |k| < 128 (checked below
 // against the wider (k × 78913) >> 18), in 16-bit lanes.
+constexpr int kLog10Of2In4096ths = 1233;
 constexpr int octaveDecimalExponent(int biased) {
-  return ((biased - 127) * 1233 >> 12) + 1;
+  return ((biased - 127) * kLog10Of2In4096ths >> 12) + 1;
 }
 static_assert([] {
   for (int b = 1; b <= 254; ++b)
@@ -128,10 +129,11 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
   const __m128i nextDecade = lowHalves(_mm_castpd_si128(next01), _mm_castpd_si128(next23));
   const __m128i carried = _mm_cmpeq_epi32(digits, _mm_set1_epi32(10000));
   digits = _mm_add_epi32(digits, _mm_and_si128(carried, _mm_set1_epi32(1000 - 10000)));
-  const __m128i octave = _mm_add_epi32(
-      _mm_srai_epi32(
-          _mm_madd_epi16(_mm_sub_epi32(biased, _mm_set1_epi32(127)), _mm_set1_epi32(1233)), 12),
-      _mm_set1_epi32(1));
+  const __m128i octave =
+      _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(biased, _mm_set1_epi32(127)),
+                                                  _mm_set1_epi32(kLog10Of2In4096ths)),
+                                   12),
+                    _mm_set1_epi32(1));
   const __m128i exponent = _mm_sub_epi32(_mm_sub_epi32(octave, nextDecade), carried);
 
   // Two digits a 16-bit lane: x / 100 = (x × 5243) >> 19 below 43699 and
@@ -347,18 +349,17 @@ ZK_TARGET_AVX512 bool placeSixteenFields(const float *values, std::size_t step, 
   const __m512i one = _mm512_set1_epi32(1);
   const __m512i octave = _mm512_add_epi32(
       _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(biased, _mm512_set1_epi32(127)),
-                                           _mm512_set1_epi32(1233)),
+                                           _mm512_set1_epi32(kLog10Of2In4096ths)),
                         12),
       one);
   __mmask8 decidedLow;
   __mmask8 decidedHigh;
   __mmask8 nextLow;
   __mmask8 nextHigh;
-  const __m512i fixedLow = fixedPointHalf(_mm512_castps512_ps256(magnitudes),
-                                          _mm512_castsi512_si256(octave), decidedLow, nextLow);
-  const __m512i fixedHigh =
-      fixedPointHalf(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(magnitudes), 1)),
-                     _mm512_extracti64x4_epi64(octave, 1), decidedHigh, nextHigh);
+  const __m512i fixedLow =
+      fixedPointHalf(lowHalf(magnitudes), _mm512_castsi512_si256(octave), decidedLow, nextLow);
+  const __m512i fixedHigh = fixedPointHalf(
+      highHalf(magnitudes), _mm512_extracti64x4_epi64(octave, 1), decidedHigh, nextHigh);
   if ((decidedLow & decidedHigh) != 0xFF)
     return false;
   __m512i digits = _mm512_inserti64x4(

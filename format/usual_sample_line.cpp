@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace zk {
 namespace {
@@ -349,7 +348,7 @@ ZK_TARGET_AVX512 bool readAvx512(std::string_view line, float &time, float *ampl
   __m256 magnitudes;
   if (roundInFloats(_mm512_zextsi256_si512(_mm512_cvtepi64_epi32(mantissa)),
                     _mm512_zextsi256_si512(_mm512_cvtepi64_epi32(power)), wideMagnitudes))
-    magnitudes = _mm512_castps512_ps256(wideMagnitudes);
+    magnitudes = lowHalf(wideMagnitudes);
   else if (!roundInDoubles(mantissa, power, magnitudes))
     return readPortably(line, time, amplitudes);
   const __m256i signs = _mm512_cvtepi64_epi32(_mm512_maskz_set1_epi64(negative, kFloatSignBit));
@@ -537,8 +536,7 @@ ZK_TARGET_AVX512 bool roundPairInDoubles(__m512i mantissa, __m512i power, __m512
       !roundInDoubles(_mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(mantissa, 1)),
                       _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(power, 1)), high))
     return false;
-  magnitudes = _mm512_castpd_ps(
-      _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
+  magnitudes = joined(low, high);
   return true;
 }
 
@@ -604,7 +602,7 @@ ZK_TARGET_AVX512 bool readPairAvx512(const unsigned char *columns, float *times,
     return false;
   const __m512 values = _mm512_castsi512_ps(
       _mm512_or_si512(_mm512_castps_si512(magnitudes),
-                      _mm512_maskz_set1_epi32(negative, std::numeric_limits<int>::min())));
+                      _mm512_maskz_set1_epi32(negative, static_cast<int>(kFloatSignBit))));
   _mm512_mask_storeu_ps(amplitudeRows, kAmplitudeLanes16, values);
   _mm_storeu_si64(times, _mm_castps_si128(_mm512_extractf32x4_ps(values, 3)));
   return true;
@@ -632,8 +630,8 @@ ZK_TARGET_AVX512 std::size_t readPairsAvx512(const unsigned char *columns, std::
   std::size_t lines = 0;
   std::size_t taken = 0;
   while (lines < maxLines) {
-    std::string_view rest = text.substr(taken);
-    std::size_t lineLength = usualLineLength(rest);
+    const std::string_view rest = text.substr(taken);
+    const std::size_t lineLength = usualLineLength(rest);
     if (lineLength == 0)
       break;
     const std::size_t pairs = std::min((maxLines - lines) / 2, rest.size() / (2 * lineLength));
@@ -647,13 +645,12 @@ ZK_TARGET_AVX512 std::size_t readPairsAvx512(const unsigned char *columns, std::
     taken += 2 * lineLength * paired;
     if (lines == maxLines)
       break;
-    rest = text.substr(taken);
-    lineLength = usualLineLength(rest);
-    if (lineLength == 0 ||
-        !readAvx512(rest.substr(0, kLineWidth), times[lines], amplitudeRows + kAmplitudes * lines))
+    std::size_t loneLength = 0;
+    if (readLinesWith<readAvx512>(text.substr(taken), 1, times + lines,
+                                  amplitudeRows + kAmplitudes * lines, loneLength) == 0)
       break;
     ++lines;
-    taken += lineLength;
+    taken += loneLength;
   }
   length = taken;
   return lines;

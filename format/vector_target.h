@@ -29,6 +29,25 @@ inline bool processorHasAvx512() {
          __builtin_cpu_supports("avx512vbmi");
 }
 
+ZK_BEGIN_VECTOR_PATHS
+
+// The eight floats of either half of a register, and a register of two halves
+// (AVX-512F alone has no float form of these).
+ZK_TARGET_AVX512 inline __m256 lowHalf(__m512 whole) {
+  return _mm512_castps512_ps256(whole);
+}
+
+ZK_TARGET_AVX512 inline __m256 highHalf(__m512 whole) {
+  return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(whole), 1));
+}
+
+ZK_TARGET_AVX512 inline __m512 joined(__m256 low, __m256 high) {
+  return _mm512_castpd_ps(
+      _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(low)), _mm256_castps_pd(high), 1));
+}
+
+ZK_END_VECTOR_PATHS
+
 } // namespace zk
 #endif
 

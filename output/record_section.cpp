@@ -522,7 +522,6 @@ std::string windowText(const SectionWindow &window, std::string_view unit) {
   return text.append(shortestText(window.to)).append(" ").append(unit);
 }
 
-// What the amplitudes show.
 // How the traces are drawn: their scale, the gain and the fill.
 std::string drawingText(const SectionOptions &options) {
   std::string text;
@@ -606,8 +605,7 @@ void writeHeadingAndCaption(RecordSection &section, int offset) {
                  "another " + (offset == 1 ? "is" : "are") + " offset vertically to stay apart. "
            : std::string()) +
       "Labels give distance and azimuth where there is room.";
-  std::string lines[5] = {std::string(kKeptSamplesText) + drawing + ", " + std::string(kGapsText),
-                          parameters, placement};
+  std::string lines[5];
   if (section.options.given) {
     std::string sentence = drawing;
     sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
@@ -616,6 +614,10 @@ void writeHeadingAndCaption(RecordSection &section, int offset) {
     lines[2] = parameters;
     lines[3] = optionsText(section);
     lines[4] = placement;
+  } else {
+    lines[0] = std::string(kKeptSamplesText) + drawing + ", " + std::string(kGapsText);
+    lines[1] = parameters;
+    lines[2] = placement;
   }
   const double first = kSectionTop + section.place.panelHeight + kBelowPanels + kCaptionLine;
   for (int i = 0; i < captionLines(section); ++i)

@@ -97,19 +97,6 @@ ZK_TARGET_AVX512 __m512 permuted(const LaneIndices &indices, __m512 first, __m51
                                     index, third);
 }
 
-ZK_TARGET_AVX512 __m256 lowHalf(__m512 pair) {
-  return _mm512_castps512_ps256(pair);
-}
-
-ZK_TARGET_AVX512 __m256 highHalf(__m512 pair) {
-  return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(pair), 1));
-}
-
-ZK_TARGET_AVX512 __m512 joined(__m256 low, __m256 high) {
-  return _mm512_castpd_ps(
-      _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(low)), _mm256_castps_pd(high), 1));
-}
-
 // The pair's two halves added in doubles and rounded once.
 ZK_TARGET_AVX512 __m256 wideSums(__m512 pair) {
   return _mm512_cvtpd_ps(
