@@ -40,11 +40,20 @@ bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const cha
   protectNamedFile(outputs.protectedFiles, listingName, listingWhat(listingName));
   for (int c = 0; c < kComponents; ++c)
     protectNamedFile(outputs.protectedFiles, kPlotParameterFileNames[c], plotParameterFileWhat(c));
-  protectConsole(outputs.protectedFiles, consoleDescriptor);
+  // The picture may not be the console of any kind; another output only
+  // where the console is a file.
+  ProtectedFiles pictureGuard = outputs.protectedFiles;
+  protectConsole(pictureGuard, consoleDescriptor, ConsoleKinds::Any);
+  protectConsole(outputs.protectedFiles, consoleDescriptor, ConsoleKinds::RegularFile);
+  // What can be checked before the listing is, so that a directory unfit for
+  // the SAC files stops the run before the picture or a plot-parameter file
+  // is touched.
+  if (request.sacDirectory != nullptr && !checkSacDirectory(request.sacDirectory, failure))
+    return false;
   if (request.sectionFile != nullptr) {
     outputs.section = std::make_unique<RecordSection>();
-    if (!openRecordSection(*outputs.section, request.sectionFile, request.section,
-                           outputs.protectedFiles, failure))
+    if (!openRecordSection(*outputs.section, request.sectionFile, request.section, pictureGuard,
+                           failure))
       return false;
     protectOpenFile(outputs.protectedFiles, outputs.section->file.descriptor,
                     "the record section " + quoted(request.sectionFile));

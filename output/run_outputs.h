@@ -61,9 +61,10 @@ struct RunOutputs {
 ComponentList preparedComponents(const OutputRequest &request);
 
 // Before the listing `listingName` is opened: protects the run's own files
-// by name, and the console at `consoleDescriptor`, and creates the record
-// section, so that a picture that cannot be created stops the run before
-// the listing is read or anything else is written.
+// by name, and the console at `consoleDescriptor`, checks the SAC directory
+// and creates the record section, so that a SAC directory unfit for its
+// files or a picture that cannot be created stops the run before the
+// listing is read or anything else is written.
 bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const char *listingName,
                     int consoleDescriptor, std::string &failure);
 

@@ -140,6 +140,28 @@ std::array<char, 5> stationName(std::int32_t traceNumber) {
   return name;
 }
 
+// 0 when a file can be created in the directory open at `directory`, else
+// the reason: an unnamed file (O_TMPFILE) made and dropped, which leaves
+// nothing behind, or where the file system lacks those, the permission bits.
+int creationError(int directory) {
+  const int probe = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe >= 0)
+    return ::close(probe), 0;
+  if (errno != EOPNOTSUPP && errno != EISDIR)
+    return errno;
+  return ::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// The directory that holds `path`'s last component: "." for a bare name.
+std::string parentOf(std::string_view path) {
+  while (path.size() > 1 && path.ends_with('/'))
+    path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos)
+    return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
 std::string sacPath(const SacDirectory &directory, const std::array<char, 16> &fileName) {
   std::string path = directory.path;
   if (!path.ends_with('/'))
@@ -214,6 +236,33 @@ void placeSacSamples(std::span<const float> samples, char *out) {
     putLittleEndian(std::bit_cast<std::uint32_t>(value), out);
     out += 4;
   }
+}
+
+bool checkSacDirectory(const char *path, std::string &failure) {
+  const std::string shown = shownPath(path);
+  const int directory = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    const int error = creationError(directory);
+    ::close(directory);
+    if (error != 0)
+      failure = systemFailure(shown, "create files in it", error);
+    return error == 0;
+  }
+  // What is there but not a directory is what opening it will refuse.
+  if (errno != ENOENT) {
+    failure = systemFailure(
+        shown, errno == ENOTDIR && ::access(path, F_OK) == 0 ? "open" : "create", errno);
+    return false;
+  }
+  // Missing: its parent must take it.
+  const std::string parent = parentOf(path);
+  const int above = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int error = above >= 0 ? creationError(above) : errno;
+  if (above >= 0)
+    ::close(above);
+  if (error != 0)
+    failure = systemFailure(shown, "create", error);
+  return error == 0;
 }
 
 bool openSacDirectory(const char *path, SacDirectory &directory, std::string &failure) {

@@ -48,6 +48,12 @@ struct SacDirectory {
   int descriptor = -1;
 };
 
+// Before any file of the run is created or emptied: the directory exists or
+// can be made (its parent exists and takes new entries), is a directory, and
+// takes new files; false with the one-line `failure` that opening it or
+// writing into it would give. Nothing is created.
+bool checkSacDirectory(const char *path, std::string &failure);
+
 // Creates the directory when it is missing (its parent must exist) and opens
 // it; false with a one-line `failure` message naming the path otherwise.
 bool openSacDirectory(const char *path, SacDirectory &directory, std::string &failure);

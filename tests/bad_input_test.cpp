@@ -92,6 +92,12 @@ const std::set<std::string> kPlotFilesOnly =
     plus(kUntouched, {"kalemote.par", "kalemotn.par", "kalemotz.par"});
 const std::set<std::string> kComplete =
     plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n", "talvek/r0123a045.z"});
+// The plot-parameter files an earlier run left, which a stop found before the
+// listing is opened leaves as they are.
+const std::map<std::string, std::string> kEarlierPlotFiles = {
+    {"kalemote.par", "an earlier run's e\n"},
+    {"kalemotn.par", "an earlier run's n\n"},
+    {"kalemotz.par", "an earlier run's z\n"}};
 
 // ---------------------------------------------------------------------------
 // The table of hostile inputs
@@ -107,6 +113,8 @@ struct HostileCase {
   std::set<std::string> entries;
   std::string consolePath = ""; // where standard output goes; "" for a captured file
   std::string errors = "";      // standard error
+  // Files of an earlier run, written before `arrange`, that must keep their bytes.
+  std::map<std::string, std::string> earlier = {};
 };
 
 std::function<std::string(const Scratch &)> listing(std::string text) {
@@ -384,7 +392,9 @@ std::vector<HostileCase> hostileCases() {
        1,
        "talvek/r0123a045.e: cannot create: Permission denied",
        kPlotFilesOnly},
-      // Where the SAC files go (--sac sac): the trace file is written before its SAC file.
+      // Where the SAC files go (--sac sac): a directory unfit for them stops
+      // the run before the listing is opened, the plot-parameter files of an
+      // earlier run untouched; nothing is created.
       {"SacDirectoryIsAFile",
        basicAnd([](const fs::path &work) {
          std::ofstream(work / "sac") << "not a directory\n";
@@ -393,20 +403,45 @@ std::vector<HostileCase> hostileCases() {
        {"--sac", "sac", "0"},
        1,
        "sac: cannot open: Not a directory",
-       plus(kPlotFilesOnly, {"sac"})},
+       plus(kPlotFilesOnly, {"sac"}),
+       "",
+       "",
+       kEarlierPlotFiles},
       {"SacDirectoryWithoutItsParent",
        listing(basicListing()),
        {"--sac", "missing/sac", "0"},
        1,
        "missing/sac: cannot create: No such file or directory",
-       kPlotFilesOnly},
+       kPlotFilesOnly,
+       "",
+       "",
+       kEarlierPlotFiles},
+      {"SacDirectoryBelowAFile",
+       basicAnd([](const fs::path &work) {
+         std::ofstream(work / "file") << "not a directory\n";
+         return std::string();
+       }),
+       {"--sac", "file/sac", "0"},
+       1,
+       "file/sac: cannot create: Not a directory",
+       plus(kPlotFilesOnly, {"file"}),
+       "",
+       "",
+       kEarlierPlotFiles},
+      // Checked before the listing, which is missing here.
+      {"SacDirectoryWithoutItsParentNorAListing",
+       [](const Scratch &) { return std::string(); },
+       {"--sac", "missing/sac", "0"},
+       1,
+       "missing/sac: cannot create: No such file or directory",
+       {"talvek/"}},
       // A path of the user's holding a line end is quoted, so that the message stays one line.
       {"SacDirectoryWithALineEnd",
        listing(basicListing()),
        {"--sac", "sac\nx/y", "0"},
        1,
        R"("sac\x0ax/y": cannot create: No such file or directory)",
-       kPlotFilesOnly},
+       kUntouched},
       // The radial SAC file follows the trace's three trace files and their SAC files.
       {"RadialSacFileIsADirectory",
        basicAnd([](const fs::path &work) {
@@ -471,8 +506,25 @@ std::vector<HostileCase> hostileCases() {
        }),
        {"--sac", "sac", "0"},
        1,
-       "sac/r0123a045.e.sac: cannot create: Permission denied",
-       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac/"})},
+       "sac: cannot create files in it: Permission denied",
+       plus(kPlotFilesOnly, {"sac/"}),
+       "",
+       "",
+       kEarlierPlotFiles},
+      {"SacDirectoryInAReadOnlyParent_SkippedAsRoot",
+       basicAnd([](const fs::path &work) {
+         fs::create_directory(work / "pictures");
+         fs::permissions(work / "pictures", fs::perms::owner_read | fs::perms::owner_exec);
+         return canCreateIn(work / "pictures") ? unstoppedBy("creating files in pictures/")
+                                               : std::string();
+       }),
+       {"--sac", "pictures/sac", "0"},
+       1,
+       "pictures/sac: cannot create: Permission denied",
+       plus(kPlotFilesOnly, {"pictures/"}),
+       "",
+       "",
+       kEarlierPlotFiles},
       // A directory where nobody, root included, can create a file.
       {"SacDirectoryInProc",
        basicAnd([](const fs::path &work) {
@@ -482,8 +534,11 @@ std::vector<HostileCase> hostileCases() {
        }),
        {"--sac", "sac", "0"},
        1,
-       "sac/r0123a045.e.sac: cannot create: No such file or directory",
-       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac -> /proc/self"})},
+       "sac: cannot create files in it: Operation not permitted",
+       plus(kPlotFilesOnly, {"sac -> /proc/self"}),
+       "",
+       "",
+       kEarlierPlotFiles},
       // Full disks.
       {"FullDiskUnderATraceFile",
        basicWithLink("/dev/full", "talvek/r0123a045.e"),
@@ -924,6 +979,8 @@ class HostileInput : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileInput, StopsCleanlyOrConverts) {
   const HostileCase &c = GetParam();
   Scratch scratch(kRunLimit);
+  for (const auto &[name, text] : c.earlier)
+    scratch.write(name, text);
   if (const std::string reason = c.arrange(scratch); !reason.empty())
     GTEST_SKIP() << reason;
   // No run, stopped or not, writes over the listing it reads.
@@ -938,6 +995,8 @@ TEST_P(HostileInput, StopsCleanlyOrConverts) {
   EXPECT_EQ(lastLine(run.console), c.lastLine) << run.console;
   EXPECT_EQ(run.errors, c.errors);
   EXPECT_EQ(scratch.entries(), c.entries);
+  for (const auto &[name, text] : c.earlier)
+    EXPECT_EQ(readWholeFile(scratch.work() / name), text) << name << " was written over";
   if (c.exitStatus == 1 && !run.console.empty()) {
     EXPECT_EQ(run.console.find(kClosingAdvice), std::string::npos) << "a stop reports success";
   }
