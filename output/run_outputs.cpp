@@ -86,6 +86,7 @@ void beginTraceOutputs(RunOutputs &outputs, std::int32_t traceNumber, float dist
   outputs.azimuth = azimuth;
   outputs.distanceCode = distanceCode(distance);
   outputs.azimuthCode = azimuthCode(azimuth);
+  outputs.replacesEarlier = false;
   if (outputs.section)
     addSectionTrace(*outputs.section, {distance, azimuth});
 }
@@ -110,12 +111,31 @@ bool writeComponentOutputs(RunOutputs &outputs, char letter, std::span<const flo
   }
   if (written < 0)
     return true;
-  if (wasWrittenBefore(outputs.written, name))
+  if (wasWrittenBefore(outputs.written, name)) {
     writeLine(console, {"warning: ", nameText(name),
                         " replaces the file of an earlier trace of the same name"});
-  else
+    outputs.replacesEarlier = true;
+  } else {
     recordWrittenName(outputs.written, name);
+  }
   return appendTraceName(outputs.plotFiles, written, name, failure);
+}
+
+void endTraceOutputs(RunOutputs &outputs, TextSink &console) {
+  if (!outputs.replacesEarlier || outputs.sac.descriptor < 0)
+    return;
+  // A trace's names share its codes: each of its SAC files replaces one.
+  std::string files;
+  int count = 0;
+  for (const char letter : kPreparedComponentLetters) {
+    if (!outputs.request.sacComponents.holds(letter))
+      continue;
+    const TraceFileName name = makeTraceFileName(outputs.distanceCode, outputs.azimuthCode, letter);
+    files += (count++ == 0 ? "" : ", ") + sacFileShown(outputs.sac, name);
+  }
+  writeLine(console,
+            {"warning: ", files, count == 1 ? " replaces the SAC file" : " replace the SAC files",
+             " of an earlier trace of the same name"});
 }
 
 bool finishRunOutputs(RunOutputs &outputs, std::string &failure) {

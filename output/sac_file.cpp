@@ -77,24 +77,39 @@ void putText(std::span<char, kSacHeaderSize> header, std::size_t offset, std::si
   std::memset(header.data() + offset + used, ' ', width - used);
 }
 
-// Smallest, largest (both ignoring NaNs, NaN when all are) and mean.
+// Smallest, largest and mean of the finite samples; `finite` counts them.
+// The sum is formed in double, which holds any sum of floats exactly enough
+// and never overflows.
 struct SampleRange {
-  float minimum = NAN;
-  float maximum = NAN;
-  float mean = NAN;
+  float minimum = 0;
+  float maximum = 0;
+  float mean = 0;
+  std::size_t finite = 0;
 };
 SampleRange sampleRange(std::span<const float> samples) {
   SampleRange range;
   double sum = 0;
   for (const float value : samples) {
-    if (std::isnan(range.minimum) || value < range.minimum)
+    if (!std::isfinite(value))
+      continue;
+    if (range.finite == 0 || value < range.minimum)
       range.minimum = value;
-    if (std::isnan(range.maximum) || value > range.maximum)
+    if (range.finite == 0 || value > range.maximum)
       range.maximum = value;
     sum += value;
+    ++range.finite;
   }
-  range.mean = static_cast<float>(sum / static_cast<double>(samples.size()));
+  if (range.finite > 0)
+    range.mean = static_cast<float>(sum / static_cast<double>(range.finite));
   return range;
+}
+
+// A lone sample has no interval (a listing of one sample per trace gives 0/0
+// or x/0), yet SAC readers refuse an interval that is not a finite positive
+// number: it gets 1 s, which places no sample anywhere but at B.
+float sacInterval(float samplingInterval, std::size_t sampleCount) {
+  const bool usable = std::isfinite(samplingInterval) && samplingInterval > 0.0f;
+  return sampleCount == 1 && !usable ? 1.0f : samplingInterval;
 }
 
 // azimuth + turn, in degrees, within [0, 360): formed in double and rounded
@@ -190,14 +205,16 @@ void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
   for (std::size_t offset = 4 * kFirstTextByteWord; offset < kSacHeaderSize; offset += 8)
     putText(header, offset, 8, "-12345");
 
-  putFloat(header, kDelta, trace.samplingInterval);
+  putFloat(header, kDelta, sacInterval(trace.samplingInterval, samples.size()));
   putFloat(header, kBegin, trace.startTime);
   putFloat(header, kOrigin, 0.0f);
   if (!samples.empty()) {
-    const SampleRange range = sampleRange(samples);
-    putFloat(header, kDepMin, range.minimum);
-    putFloat(header, kDepMax, range.maximum);
-    putFloat(header, kDepMean, range.mean);
+    // Without a finite sample the three stay undefined.
+    if (const SampleRange range = sampleRange(samples); range.finite > 0) {
+      putFloat(header, kDepMin, range.minimum);
+      putFloat(header, kDepMax, range.maximum);
+      putFloat(header, kDepMean, range.mean);
+    }
     // One sample ends where it begins, even when its interval is NaN or
     // infinite (0 × NaN would make the end NaN).
     const double span = samples.size() == 1
@@ -206,7 +223,7 @@ void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
     putFloat(header, kEnd, static_cast<float>(trace.startTime + span));
   }
   putFloat(header, kDistance, trace.distance);
-  putFloat(header, kAzimuth, trace.azimuth);
+  putFloat(header, kAzimuth, turnedAzimuth(trace.azimuth, 0.0));
   putFloat(header, kBackAzimuth, turnedAzimuth(trace.azimuth, 180.0));
   putFloat(header, kGreatCircleArc, greatCircleDegrees(trace.distance));
   const ComponentOrientation component = orientation(trace.component, trace.azimuth);
@@ -293,11 +310,15 @@ std::array<char, 16> sacFileName(const TraceFileName &name) {
   return fileName;
 }
 
+std::string sacFileShown(const SacDirectory &directory, const TraceFileName &name) {
+  return shownPath(sacPath(directory, sacFileName(name)));
+}
+
 bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, const SacTrace &trace,
                   std::span<const float> samples, const ProtectedFiles &protectedFiles,
                   std::span<char> buffer, std::string &failure) {
   const std::array<char, 16> fileName = sacFileName(name);
-  const std::string shown = shownPath(sacPath(directory, fileName));
+  const std::string shown = sacFileShown(directory, name);
   OutputFile file;
   if (!openOutputFile(directory.descriptor, fileName.data(), shown,
                       "the SAC file would write over it", Emptying::Never, protectedFiles, file,
