@@ -27,6 +27,8 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -115,6 +117,30 @@ struct HostileCase {
   std::string errors = "";      // standard error
   // Files of an earlier run, written before `arrange`, that must keep their bytes.
   std::map<std::string, std::string> earlier = {};
+  // Variables set for the run alone.
+  std::vector<std::pair<std::string, std::string>> environment = {};
+};
+
+// A variable set until the end of the scope, then as it was.
+class ScopedVariable {
+public:
+  ScopedVariable(const std::string &name, const std::string &value) : name_(name) {
+    if (const char *earlier = std::getenv(name.c_str()))
+      earlier_ = earlier;
+    EXPECT_EQ(setenv(name.c_str(), value.c_str(), 1), 0);
+  }
+  ~ScopedVariable() {
+    if (earlier_)
+      setenv(name_.c_str(), earlier_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedVariable(const ScopedVariable &) = delete;
+  ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+  std::string name_;
+  std::optional<std::string> earlier_;
 };
 
 std::function<std::string(const Scratch &)> listing(std::string text) {
@@ -961,6 +987,35 @@ std::vector<HostileCase> hostileCases() {
        1,
        R"("section.svg": cannot write: No space left on device)",
        plus(kComplete, {"section.svg -> /dev/full"})},
+      // A kernel set that no processor or no build has is refused before
+      // anything is opened, as a bad option is; an empty value is no choice.
+      {"UnknownKernelSet",
+       listing(basicListing()),
+       {"0", "--sac", "sac", "--section", "s.svg"},
+       1,
+       R"(environment variable ZK_VECTOR_PATH "sse\x0a2": no such kernel set (avx512, avx2, portable))",
+       kUntouched,
+       "",
+       "",
+       {{"ZK_VECTOR_PATH", "sse\n2"}}},
+      {"KernelSetNamedInCapitals",
+       listing(basicListing()),
+       {"0"},
+       1,
+       R"(environment variable ZK_VECTOR_PATH "AVX2": no such kernel set (avx512, avx2, portable))",
+       kUntouched,
+       "",
+       "",
+       {{"ZK_VECTOR_PATH", "AVX2"}}},
+      {"EmptyKernelSetNameChoosesNone",
+       listing(basicListing()),
+       {"0"},
+       0,
+       kClosingAdvice,
+       kComplete,
+       "",
+       "",
+       {{"ZK_VECTOR_PATH", ""}}},
       {"FourJunkParameters",
        listing(basicListing()),
        {"x", "", "\x01", "99999999999999"},
@@ -987,7 +1042,11 @@ TEST_P(HostileInput, StopsCleanlyOrConverts) {
   const fs::path listingPath = scratch.work() / "zotrema.sig";
   const bool listed = fs::is_regular_file(fs::symlink_status(listingPath));
   const std::string listingBefore = listed ? readWholeFile(listingPath) : std::string();
+  std::vector<std::unique_ptr<ScopedVariable>> variables;
+  for (const auto &[name, value] : c.environment)
+    variables.push_back(std::make_unique<ScopedVariable>(name, value));
   const RunResult run = scratch.run(c.parameters, c.consolePath);
+  variables.clear();
   if (listed) {
     EXPECT_EQ(readWholeFile(listingPath), listingBefore) << "the listing was written over";
   }
