@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fcntl.h>
 #include <string_view>
 
 namespace zk {
@@ -47,11 +46,10 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
   // hold it leaves even the picture's file untouched.
   if (frame.pathsAtEnd && !openSpool(section.spool, frame.path, failure))
     return false;
-  OutputFile file;
-  if (!openOutputFile(AT_FDCWD, path, quoted(path), "the record section would replace it",
-                      Emptying::WhenOpened, protectedFiles, file, failure))
+  if (!openReplacedFile(path, quoted(path), "the record section would replace it", protectedFiles,
+                        section.picture, failure))
     return false;
-  section.file = TextSink{file.descriptor, section.buffer};
+  section.file = TextSink{section.picture.descriptor, section.buffer};
   return true;
 }
 
@@ -146,16 +144,17 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
   writeHeadingAndCaption(section.file, frame,
                          sectionCaption(frame.listing, frame.options, traces.counts, offset));
   writeTexts(section.file, {"</svg>\n"});
-  if (!closeSink(section.file)) {
+  if (!flushSink(section.file)) {
     failure = systemFailure(quoted(frame.path), "write", section.file.error);
     return false;
   }
-  return true;
+  section.file.descriptor = -1; // closed as the picture is put in place
+  return installReplacedFile(section.picture, quoted(frame.path), failure);
 }
 
 void abandonRecordSection(RecordSection &section) {
-  if (section.file.descriptor >= 0)
-    closeSink(section.file);
+  section.file.descriptor = -1;
+  abandonReplacedFile(section.picture);
   closeSpool(section.spool);
 }
 
