@@ -94,6 +94,7 @@ bool convertTrace(RunStorage &run, const RunOptions &options, const ComponentLis
     if (!writeComponentOutputs(run.outputs, letter, prepared, console, failure))
       return false;
   }
+  endTraceOutputs(run.outputs, console);
   return true;
 }
 
