@@ -7,6 +7,8 @@
 namespace zk::avx2 {
 
 WriteExponentLines writeExponentLines;
+CombineAndRotate combineAndRotate;
+PrepareColumn prepareColumn;
 
 // The sample lines are read by the portable kernel until this target has
 // its own.
@@ -15,8 +17,8 @@ inline constexpr KernelSet kKernels = {
     .features = kFeatureAvx2,
     .readUsualLines = nullptr,
     .writeExponentLines = writeExponentLines,
-    .combineAndRotate = nullptr,
-    .prepareColumn = nullptr,
+    .combineAndRotate = combineAndRotate,
+    .prepareColumn = prepareColumn,
 };
 
 } // namespace zk::avx2
