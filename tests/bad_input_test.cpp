@@ -1229,21 +1229,25 @@ std::vector<HostileCase> sectionReadingCases() {
                           "velocities" +
                               lines),
       // The basic listing's two samples a second apart: Nyquist at 0.5 Hz,
-      // known once its header is read.
+      // known once its header is read; the picture of an earlier run stays
+      // as it was, and a stopped run leaves none of its own.
       {"FilterCornerAtNyquist",
        listing(basicListing()),
        {"0", "--section", "s.svg", "--section-filter", "lowpass:0.5"},
        1,
        "zotrema.sig line 2: the --section-filter corner 0.5 Hz is at or above the Nyquist "
        "frequency 0.5 Hz of the sampling interval 1 s",
-       plus(kPlotFilesOnly, {"s.svg"})},
+       plus(kPlotFilesOnly, {"s.svg"}),
+       "",
+       "",
+       {{"s.svg", "the earlier picture\n"}}},
       {"BandUpperCornerAboveNyquist",
        listing(basicListing()),
        {"0", "--section", "s.svg", "--section-filter", "bandpass:0.1:0.7"},
        1,
        "zotrema.sig line 2: the --section-filter corner 0.7 Hz is at or above the Nyquist "
        "frequency 0.5 Hz of the sampling interval 1 s",
-       plus(kPlotFilesOnly, {"s.svg"})},
+       kPlotFilesOnly},
       {"FilterCornerBelowNyquist",
        listing(basicListing()),
        {"0", "--section", "s.svg", "--section-filter", "highpass:0.49"},
@@ -1259,13 +1263,13 @@ std::vector<HostileCase> sectionReadingCases() {
        {"0", "--section", "s.svg", "--section-filter", "lowpass:1"},
        1,
        "zotrema.sig line 2: the --section-filter corner 1 Hz" + noNyquist,
-       plus(kPlotFilesOnly, {"s.svg"})},
+       kPlotFilesOnly},
       {"FilterOnTimeRunningBackwards",
        listing(withLine(2, parameterLine("2", "1", "1.0", "0.0"))),
        {"0", "--section", "s.svg", "--section-filter", "bandpass:0.1:0.2"},
        1,
        "zotrema.sig line 2: the --section-filter corner 0.1 Hz" + noNyquist,
-       plus(kPlotFilesOnly, {"s.svg"})},
+       kPlotFilesOnly},
   };
 }
 
