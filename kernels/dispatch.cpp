@@ -25,12 +25,15 @@ constexpr KernelSet filledFrom(KernelSet set, const KernelSet &lower) {
     set.combineAndRotate = lower.combineAndRotate;
   if (set.prepareColumn == nullptr)
     set.prepareColumn = lower.prepareColumn;
+  if (set.decimateToColumns == nullptr)
+    set.decimateToColumns = lower.decimateToColumns;
   return set;
 }
 
 constexpr bool complete(const KernelSet &set) {
   return set.readUsualLines != nullptr && set.writeExponentLines != nullptr &&
-         set.combineAndRotate != nullptr && set.prepareColumn != nullptr;
+         set.combineAndRotate != nullptr && set.prepareColumn != nullptr &&
+         set.decimateToColumns != nullptr;
 }
 static_assert(complete(portable::kKernels), "the portable set has every kernel");
 

@@ -9,6 +9,7 @@ namespace zk::avx2 {
 WriteExponentLines writeExponentLines;
 CombineAndRotate combineAndRotate;
 PrepareColumn prepareColumn;
+DecimateToColumns decimateToColumns;
 
 // The sample lines are read by the portable kernel until this target has
 // its own.
@@ -19,6 +20,7 @@ inline constexpr KernelSet kKernels = {
     .writeExponentLines = writeExponentLines,
     .combineAndRotate = combineAndRotate,
     .prepareColumn = prepareColumn,
+    .decimateToColumns = decimateToColumns,
 };
 
 } // namespace zk::avx2

@@ -1,6 +1,7 @@
 #include "output/section/record_section.h"
 
 #include "format/message_text.h"
+#include "kernels/dispatch.h"
 #include "output/section/section_caption.h"
 #include "output/section/section_moveout.h"
 #include "output/section/section_paths.h"
@@ -126,7 +127,7 @@ void drawSectionComponent(RecordSection &section, char letter, std::span<const f
   const std::span<const float> visible =
       first < samples.size() ? samples.subspan(first, std::min(count, samples.size() - first))
                              : std::span<const float>();
-  const std::size_t used = decimateToColumns(visible, section.columns);
+  const std::size_t used = activeKernels().decimateToColumns(visible, section.columns);
   const std::span<const ColumnExtremes> columns(section.columns.data(), used);
   traces.magnitudes[k][panel] = largestMagnitude(columns);
   if (section.frame.pathsAtEnd)
