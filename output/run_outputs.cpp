@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cmath>
+#include <utility>
 
 namespace zk {
 namespace {
@@ -61,22 +62,39 @@ bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const cha
                     int consoleDescriptor, std::string &failure) {
   outputs.request = request;
   outputs.listingName = listingName;
-  // The picture is created before the listing and the plot-parameter files
-  // are open, so it knows them by their names; the run's own opens name them
+  // The picture's file is opened before the listing and the plot-parameter
+  // files are, so it knows them by their names; the run's own opens name them
   // by what they are.
   protectNamedFile(outputs.protectedFiles, listingName, listingWhat(listingName));
   for (int c = 0; c < kComponents; ++c)
     protectNamedFile(outputs.protectedFiles, kPlotParameterFileNames[c], plotParameterFileWhat(c));
-  protectConsole(outputs.protectedFiles, consoleDescriptor);
+  // The picture may not be the console of any kind; another output only
+  // where the console is a file.
+  ProtectedFiles pictureGuard = outputs.protectedFiles;
+  protectConsole(pictureGuard, consoleDescriptor, ConsoleKinds::Any);
+  protectConsole(outputs.protectedFiles, consoleDescriptor, ConsoleKinds::RegularFile);
+  // What can be checked before the listing is, so that a directory unfit for
+  // the SAC files stops the run before the picture or a plot-parameter file
+  // is touched.
+  if (request.sacDirectory != nullptr && !checkSacDirectory(request.sacDirectory, failure))
+    return false;
   if (request.sectionFile != nullptr) {
     outputs.section = std::make_unique<RecordSection>();
-    if (!openRecordSection(*outputs.section, request.sectionFile, request.section,
-                           outputs.protectedFiles, failure))
+    if (!openRecordSection(*outputs.section, request.sectionFile, request.section, pictureGuard,
+                           failure))
       return false;
-    protectOpenFile(outputs.protectedFiles, outputs.section->file.descriptor,
-                    "the record section " + quoted(request.sectionFile));
   }
   forgetNamedFiles(outputs.protectedFiles);
+  // The picture is its temporary file until the end: the outputs may not
+  // take the name it is to replace, nor a device it is written into.
+  if (outputs.section) {
+    const ReplacedFile &picture = outputs.section->picture;
+    std::string what = "the record section " + quoted(request.sectionFile);
+    if (picture.inPlace)
+      protectOpenFile(outputs.protectedFiles, picture.descriptor, std::move(what));
+    else
+      protectNamedFile(outputs.protectedFiles, picture.path.c_str(), std::move(what));
+  }
   return true;
 }
 
@@ -105,6 +123,7 @@ void beginTraceOutputs(RunOutputs &outputs, std::int32_t traceNumber, float dist
   outputs.azimuth = azimuth;
   outputs.distanceCode = distanceCode(distance);
   outputs.azimuthCode = azimuthCode(azimuth);
+  outputs.replacesEarlier = false;
   if (outputs.section)
     addSectionTrace(*outputs.section, {distance, azimuth});
 }
@@ -129,12 +148,31 @@ bool writeComponentOutputs(RunOutputs &outputs, char letter, std::span<const flo
   }
   if (written < 0)
     return true;
-  if (wasWrittenBefore(outputs.written, name))
+  if (wasWrittenBefore(outputs.written, name)) {
     writeLine(console, {"warning: ", nameText(name),
                         " replaces the file of an earlier trace of the same name"});
-  else
+    outputs.replacesEarlier = true;
+  } else {
     recordWrittenName(outputs.written, name);
+  }
   return appendTraceName(outputs.plotFiles, written, name, failure);
+}
+
+void endTraceOutputs(RunOutputs &outputs, TextSink &console) {
+  if (!outputs.replacesEarlier || outputs.sac.descriptor < 0)
+    return;
+  // A trace's names share its codes: each of its SAC files replaces one.
+  std::string files;
+  int count = 0;
+  for (const char letter : kPreparedComponentLetters) {
+    if (!outputs.request.sacComponents.holds(letter))
+      continue;
+    const TraceFileName name = makeTraceFileName(outputs.distanceCode, outputs.azimuthCode, letter);
+    files += (count++ == 0 ? "" : ", ") + sacFileShown(outputs.sac, name);
+  }
+  writeLine(console,
+            {"warning: ", files, count == 1 ? " replaces the SAC file" : " replace the SAC files",
+             " of an earlier trace of the same name"});
 }
 
 bool finishRunOutputs(RunOutputs &outputs, std::string &failure) {

@@ -1,6 +1,7 @@
 #include "output/section/record_section.h"
 
 #include "format/message_text.h"
+#include "kernels/dispatch.h"
 #include "output/section/section_caption.h"
 #include "output/section/section_moveout.h"
 #include "output/section/section_paths.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fcntl.h>
 #include <string_view>
 
 namespace zk {
@@ -63,11 +63,10 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
   // hold it leaves even the picture's file untouched.
   if (frame.pathsAtEnd && !openSpool(section.spool, frame.path, failure))
     return false;
-  OutputFile file;
-  if (!openOutputFile(AT_FDCWD, path, quoted(path), "the record section would replace it",
-                      Emptying::WhenOpened, protectedFiles, file, failure))
+  if (!openReplacedFile(path, quoted(path), "the record section would replace it", protectedFiles,
+                        section.picture, failure))
     return false;
-  section.file = TextSink{file.descriptor, section.buffer};
+  section.file = TextSink{section.picture.descriptor, section.buffer};
   return true;
 }
 
@@ -131,7 +130,7 @@ void drawSectionComponent(RecordSection &section, char letter, std::span<const f
   const std::span<const float> visible =
       first < samples.size() ? samples.subspan(first, std::min(count, samples.size() - first))
                              : std::span<const float>();
-  const std::size_t used = decimateToColumns(visible, section.columns);
+  const std::size_t used = activeKernels().decimateToColumns(visible, section.columns);
   const std::span<const ColumnExtremes> columns(section.columns.data(), used);
   traces.magnitudes[k][panel] = largestMagnitude(columns);
   if (section.frame.pathsAtEnd)
@@ -168,16 +167,17 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
   writeHeadingAndCaption(section.file, frame,
                          sectionCaption(frame.listing, frame.options, traces.counts, offset));
   writeTexts(section.file, {"</svg>\n"});
-  if (!closeSink(section.file)) {
+  if (!flushSink(section.file)) {
     failure = systemFailure(quoted(frame.path), "write", section.file.error);
     return false;
   }
-  return true;
+  section.file.descriptor = -1; // closed as the picture is put in place
+  return installReplacedFile(section.picture, quoted(frame.path), failure);
 }
 
 void abandonRecordSection(RecordSection &section) {
-  if (section.file.descriptor >= 0)
-    closeSink(section.file);
+  section.file.descriptor = -1;
+  abandonReplacedFile(section.picture);
   closeSpool(section.spool);
 }
 

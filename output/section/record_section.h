@@ -14,6 +14,7 @@
 
 #include "format/text_sink.h"
 #include "output/protected_files.h"
+#include "output/replaced_file.h"
 #include "output/section/column_extremes.h"
 #include "output/section/section_frame.h"
 #include "output/section/section_layout.h"
@@ -45,15 +46,17 @@ struct RecordSection {
   SectionFrame frame;
   SectionTraces traces;
   SectionSpool spool;
-  TextSink file;                                       // the picture's
+  ReplacedFile picture;                                // put in place when complete
+  TextSink file;                                       // the picture's text, into `picture`
   std::array<ColumnExtremes, kSectionColumns> columns; // of the component being drawn
   std::unique_ptr<SectionFilter> filter;               // only with a filter
   std::array<char, std::size_t{1} << 16> buffer;       // of `file`
 };
 
 // Creates the scratch file that a scale of the whole section needs, then the
-// picture's file, refused when it is one of `protectedFiles`; false with a
-// one-line `failure` naming the path and the reason.
+// picture's temporary file beside it, refused when the picture is one of
+// `protectedFiles`; false with a one-line `failure` naming the path and the
+// reason. An earlier picture stays as it is until the new one is finished.
 bool openRecordSection(RecordSection &section, const char *path, const SectionOptions &options,
                        const ProtectedFiles &protectedFiles, std::string &failure);
 
@@ -71,11 +74,13 @@ void addSectionTrace(RecordSection &section, const SectionTrace &trace);
 // makes its pixel column a gap, and with a filter the whole trace one.
 void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples);
 
-// Places the traces, writes axes, labels and caption and closes the file;
-// false with a one-line `failure` when anything written was lost.
+// Places the traces, writes axes, labels and caption and puts the picture in
+// place; false with a one-line `failure` when anything written was lost,
+// the earlier picture then left as it was.
 bool finishRecordSection(RecordSection &section, std::string &failure);
 
-// Closes the files of a run that stopped, leaving the picture unfinished.
+// Closes the files of a run that stopped and removes the unfinished picture,
+// leaving the earlier one.
 void abandonRecordSection(RecordSection &section);
 
 } // namespace zk
