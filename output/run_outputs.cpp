@@ -1,9 +1,11 @@
 #include "output/run_outputs.h"
 
 #include "format/message_text.h"
+#include "format/number_text.h"
 
 #include <fcntl.h>
 
+#include <cmath>
 #include <utility>
 
 namespace zk {
@@ -17,6 +19,30 @@ std::string listingWhat(const char *listingName) {
 int writtenComponentIndex(char letter) {
   const std::size_t index = kWrittenComponents.text().find(letter);
   return index == std::string_view::npos ? -1 : static_cast<int>(index);
+}
+
+// A filter of the record section needs its corners below the Nyquist
+// frequency of the listing's sampling interval, which the parameter line
+// (line 2) gives; false with the stop naming both.
+bool filterBelowNyquist(const RunOutputs &outputs, const OutputListing &listing,
+                        std::string &failure) {
+  const FilterBand &band = outputs.request.section.filter;
+  if (!outputs.section || band.kind == FilterKind::none)
+    return true;
+  const double corner = cornerAtOrAboveNyquist(band, listing.samplingInterval);
+  if (corner == 0.0)
+    return true;
+  const float interval = listing.samplingInterval;
+  failure = std::string(outputs.listingName) + " line 2: the --section-filter corner " +
+            std::string(shortestText(corner)) + " Hz ";
+  if (std::isfinite(interval) && interval > 0.0f)
+    failure += "is at or above the Nyquist frequency " +
+               std::string(shortestText(0.5f / interval)) + " Hz of the sampling interval " +
+               std::string(shortestText(interval)) + " s";
+  else
+    failure += "has no Nyquist frequency: the sampling interval, from the start and end time "
+               "and the samples per trace, is not a positive finite number";
+  return false;
 }
 
 } // namespace
@@ -86,7 +112,8 @@ bool startRunOutputs(RunOutputs &outputs, int listingDescriptor, std::string &fa
 
 bool beginRunOutputs(RunOutputs &outputs, const OutputListing &listing, std::string &failure) {
   outputs.listing = listing;
-  if (!writeParameterLine(outputs.plotFiles, listing.traceCount, listing.samplesPerTrace, failure))
+  if (!filterBelowNyquist(outputs, listing, failure) ||
+      !writeParameterLine(outputs.plotFiles, listing.traceCount, listing.samplesPerTrace, failure))
     return false;
   if (outputs.section)
     beginRecordSection(*outputs.section, listing);

@@ -3,6 +3,7 @@
 #include "format/number_fields.h"
 #include "format/record_writer.h"
 #include "format/usual_exponent_lines.h"
+#include "kernels/dispatch.h"
 #include "output/whole_file.h"
 
 #include <fcntl.h>
@@ -52,15 +53,16 @@ std::string_view nameText(const TraceFileName &name) {
 void writeSampleLines(std::span<const float> samples, TextSink &file) {
   if (samples.empty())
     return writeLine(file, ""); // a record without values is an empty line
+  WriteExponentLines *const writeLines = activeKernels().writeExponentLines;
   if (char *text = reserveText(file, usualExponentLinesSize(samples.size()))) {
-    writeUsualExponentLines(samples, text);
+    writeLines(samples, text);
     return;
   }
   // A buffer too small for all the lines at once takes them one by one.
   for (std::size_t first = 0; first < samples.size(); first += kUsualFieldsPerLine) {
     const std::size_t count = std::min(kUsualFieldsPerLine, samples.size() - first);
     char line[usualExponentLinesSize(kUsualFieldsPerLine)];
-    writeUsualExponentLines(samples.subspan(first, count), line);
+    writeLines(samples.subspan(first, count), line);
     writeLine(file, {line, count * kUsualFieldWidth});
   }
 }

@@ -20,6 +20,7 @@
 #include "output/section/section_layout.h"
 #include "output/section/section_options.h"
 #include "output/section/section_spool.h"
+#include "processing/zero_phase_filter.h"
 
 #include <array>
 #include <cstddef>
@@ -40,7 +41,10 @@ struct RecordSection {
   ReplacedFile picture;                                // put in place when complete
   TextSink file;                                       // the picture's text, into `picture`
   std::array<ColumnExtremes, kSectionColumns> columns; // of the component being drawn
-  std::array<char, std::size_t{1} << 16> buffer;       // of `file`
+  ZeroPhaseFilter filter; // of the drawn components, designed at the header; none: no sections
+  FilterScratch filterScratch;
+  std::array<float, kMaxSamples> filtered;       // the component being drawn, filtered
+  std::array<char, std::size_t{1} << 16> buffer; // of `file`
 };
 
 // Creates the scratch file that a scale of the whole section needs, then the
@@ -51,7 +55,8 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
                        const ProtectedFiles &protectedFiles, std::string &failure);
 
 // After the listing header: the picture's size and the traces' height follow
-// from the trace count.
+// from the trace count, and the filter from the sampling interval, whose
+// Nyquist frequency the caller has checked to lie above its corners.
 void beginRecordSection(RecordSection &section, const OutputListing &listing);
 
 // After each trace header; traces beyond kMaxTraces, those outside the
@@ -59,7 +64,8 @@ void beginRecordSection(RecordSection &section, const OutputListing &listing);
 void addSectionTrace(RecordSection &section, const SectionTrace &trace);
 
 // Component `letter` of the latest trace: the samples as prepared for its
-// trace or SAC file. A sample that is not finite makes its pixel column a gap.
+// trace or SAC file, filtered here when asked. A sample that is not finite
+// makes its pixel column a gap, and with a filter the whole trace one.
 void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples);
 
 // Places the traces, writes axes, labels and caption and puts the picture in
