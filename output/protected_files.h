@@ -44,6 +44,11 @@ void protectOpenFile(ProtectedFiles &files, int descriptor, std::string what);
 enum class ConsoleKinds : bool { RegularFile, Any };
 void protectConsole(ProtectedFiles &files, int descriptor, ConsoleKinds kinds);
 
+// The protected file that the file at `path` is or, when it is missing,
+// would be once created there (the same name in the same directory, links
+// followed); nullptr when none.
+const ProtectedFile *protectedFileAt(const ProtectedFiles &files, const char *path);
+
 // An output file open to write, not emptied.
 struct OutputFile {
   int descriptor = -1;

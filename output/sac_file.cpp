@@ -1,6 +1,7 @@
 #include "output/sac_file.h"
 
 #include "format/message_text.h"
+#include "output/file_location.h"
 #include "output/whole_file.h"
 
 #include <bit>
@@ -167,16 +168,6 @@ int creationError(int directory) {
   return ::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-// The directory that holds `path`'s last component: "." for a bare name.
-std::string parentOf(std::string_view path) {
-  while (path.size() > 1 && path.ends_with('/'))
-    path.remove_suffix(1);
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos)
-    return ".";
-  return slash == 0 ? "/" : std::string(path.substr(0, slash));
-}
-
 std::string sacPath(const SacDirectory &directory, const std::array<char, 16> &fileName) {
   std::string path = directory.path;
   if (!path.ends_with('/'))
@@ -272,7 +263,7 @@ bool checkSacDirectory(const char *path, std::string &failure) {
     return false;
   }
   // Missing: its parent must take it.
-  const std::string parent = parentOf(path);
+  const std::string parent = parentDirectory(path);
   const int above = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   const int error = above >= 0 ? creationError(above) : errno;
   if (above >= 0)
