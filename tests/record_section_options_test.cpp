@@ -409,5 +409,73 @@ TEST(RecordSectionOptions, GainCutsTracesAtTheirPanel) {
             0);
 }
 
+TEST(RecordSectionOptions, LongOptionValuesWrapTheCaptionWithinThePicture) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical(sine)},
+                                         {200.0f, 0.0f, vertical(sine)}};
+  const std::vector<std::string> common = {
+      "--section-components", "zrt",
+      "--section-reduce",     "7.123456789012345",
+      "--section-time",       "1.2345678901234567e299:1.2345678901234567e300"};
+  // Written as the traces come, its caption's room decided at the start; and
+  // written at the end, when the whole section decides the scale. No sample
+  // lies in the window, and the caption says so too.
+  std::vector<std::string> atTheEnd = common;
+  for (const char *option :
+       {"--section-distance", "-1.2345678901234567e-300:1.2345678901234567e300", "--section-scale",
+        "distance:-1.2345678901234567e-300", "--section-gain", "1.2345678901234567e-300",
+        "--section-fill"})
+    atTheEnd.push_back(option);
+  for (const std::vector<std::string> &options : {common, atTheEnd}) {
+    const Picture picture = draw(traces, options);
+    const PngImage &image = picture.image;
+    const int captionTop =
+        static_cast<int>(kSectionTop + placementFor(2).panelHeight + kBelowPanels);
+    // Ink in the caption's rows, but none within its margin of the right
+    // edge, nor in the bottom rows, where a line the height did not allow for
+    // would be cut.
+    EXPECT_GT(inkIn(picture, {0, image.width, captionTop, image.height}).pixels, 0);
+    EXPECT_EQ(inkIn(picture, {image.width - static_cast<int>(kCaptionLeft), image.width, captionTop,
+                              image.height})
+                  .pixels,
+              0)
+        << options.size();
+    EXPECT_EQ(inkIn(picture, {0, image.width, image.height - 3, image.height}).pixels, 0)
+        << options.size();
+    // More lines than the five of a caption with options: a long one wrapped.
+    std::size_t lines = 0;
+    for (std::size_t at = picture.svg.find(R"(font-size="11")"); at != std::string::npos;
+         at = picture.svg.find(R"(font-size="11")", at + 1))
+      ++lines;
+    EXPECT_GT(lines, 5u) << options.size();
+  }
+}
+
+TEST(RecordSectionOptions, DistanceScalingBeyondTheDoublesDrawsTheFarthestTallest) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  // Equal waves at 100 and 400 km: |x|^400 makes the far one 4^400 times the
+  // near one, which no double holds, and so the near one flat.
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical(sine)},
+                                         {400.0f, 0.0f, vertical(sine)}};
+  const Picture picture =
+      draw(traces, {"--section-components", "z", "--section-scale", "distance:400"});
+  const double amplitude = placementFor(2).amplitude;
+  // The ink above each baseline, where the other trace does not reach.
+  const auto inkAbove = [&](double distance) {
+    const double row = baseline(picture, distance, 100.0, 400.0);
+    return inkIn(picture, panelInside(picture, 0, row - amplitude - 3.0, row - 3.0)).height();
+  };
+  EXPECT_GT(inkAbove(400.0), amplitude * 3 / 4);
+  EXPECT_EQ(inkAbove(100.0), 0) << "flat";
+  // At 0 km |x|^-1 is infinite: that trace is drawn to its own peak, and named.
+  const Picture inverse = draw({{0.0f, 0.0f, vertical(sine)}, {400.0f, 0.0f, vertical(sine)}},
+                               {"--section-scale", "distance:-1"});
+  EXPECT_NE(inverse.svg.find("Trace 1 (0 km), where |x|^-1 is not finite, is drawn to its own "
+                             "largest absolute value."),
+            std::string::npos);
+}
+
 } // namespace
 } // namespace zk

@@ -63,11 +63,20 @@ void beginRecordSection(RecordSection &section, const OutputListing &listing) {
   frame.listing = listing;
   frame.listing.title = frame.title;
   frame.listing.keptSamples = std::max(listing.keptSamples, 0);
+  frame.times = listingTimes(listing);
   frame.place = placementFor(listing.traceCount);
   section.traces.counts = {};
-  if (!frame.pathsAtEnd)
-    frame.time = sectionTimeAxis(frame.listing, frame.options, section.traces);
-  writeSectionStart(section.file, frame, captionLineCount(frame.options));
+  if (frame.pathsAtEnd)
+    return; // the picture starts at the end, when its caption is known
+  frame.time = sectionTimeAxis(frame.listing, frame.options, section.traces);
+  // The caption's room, before the traces tell it: as for every trace of
+  // the listing offset, and beyond the reduction and the time window, which
+  // wraps as many lines as any caption of fewer or none does.
+  const int all = listing.traceCount;
+  const TraceCounts most{all, all, frame.options.reduction > 0.0 ? all : 0,
+                         frame.options.time.given() ? all : 0};
+  frame.captionLines = static_cast<int>(sectionCaption(frame, most, {}, all).lines.size());
+  writeSectionStart(section.file, frame, frame.captionLines);
 }
 
 void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
@@ -92,6 +101,8 @@ void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
   const SampleRun run = samplesInWindow(section.frame.listing, options, trace.distance);
   traces.firstSamples[k] = run.first;
   traces.sampleCounts[k] = run.count;
+  if (options.time.given() && run.count == 0)
+    ++traces.counts.outsideTime;
 }
 
 void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples) {
@@ -121,16 +132,8 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
   if (frame.pathsAtEnd) {
     frame.place = placementFor(frame.listing.traceCount, traces.counts.drawn);
     frame.time = sectionTimeAxis(frame.listing, frame.options, traces);
-    frame.reference = referenceMagnitude(frame.options, traces);
-    writeSpooledPaths(section);
-    if (section.spool.error != 0) {
-      failure =
-          systemFailure(quoted(frame.path) + ": its scratch file", "use", section.spool.error);
-      return false;
-    }
-    closeSpool(section.spool);
+    frame.reference = sectionReference(frame.options, traces);
   }
-  writeTexts(section.file, {"</defs>\n"});
   const std::span<const float> distances(traces.distances.data(),
                                          static_cast<std::size_t>(traces.counts.drawn));
   Axis distanceRange = distanceAxis(distances);
@@ -140,11 +143,24 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
     distanceRange.to = frame.options.distance.to;
   const int offset =
       placeRows(distances, distanceRange, frame.place, traces.order, traces.rows, traces.blocks);
+  const SectionCaption caption =
+      sectionCaption(frame, traces.counts, unweightedTraces(frame.options, traces), offset);
+  if (frame.pathsAtEnd) {
+    frame.captionLines = static_cast<int>(caption.lines.size());
+    writeSectionStart(section.file, frame, frame.captionLines);
+    writeSpooledPaths(section);
+    if (section.spool.error != 0) {
+      failure =
+          systemFailure(quoted(frame.path) + ": its scratch file", "use", section.spool.error);
+      return false;
+    }
+    closeSpool(section.spool);
+  }
+  writeTexts(section.file, {"</defs>\n"});
   writeSectionTraces(section.file, frame, traces);
   writeFramesAndAxes(section.file, frame, distanceRange);
   writeTraceLabels(section.file, frame, traces);
-  writeHeadingAndCaption(section.file, frame,
-                         sectionCaption(frame.listing, frame.options, traces.counts, offset));
+  writeHeadingAndCaption(section.file, frame, caption);
   writeTexts(section.file, {"</svg>\n"});
   if (!closeSink(section.file)) {
     failure = systemFailure(quoted(frame.path), "write", section.file.error);
