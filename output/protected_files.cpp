@@ -1,6 +1,7 @@
 #include "output/protected_files.h"
 
 #include "format/message_text.h"
+#include "output/file_location.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,6 +54,30 @@ void removeCreated(int directory, const char *name) {
 
 } // namespace
 
+const ProtectedFile *protectedFileAt(const ProtectedFiles &files, const char *path) {
+  // The kernel follows the links of what exists, /proc's own among them.
+  struct stat status {};
+  if (::stat(path, &status) == 0)
+    return protectedFileOf(files, status);
+  // Missing: it is a protected file that is missing too, where both names lead
+  // to one name in one directory.
+  const FileLocation target = locateFile(path);
+  struct stat directory {};
+  if (::stat(target.directory.c_str(), &directory) != 0)
+    return nullptr;
+  for (std::size_t i = 0; i < files.count; ++i) {
+    const ProtectedFile &file = files.files[i];
+    if (file.known || ::stat(file.name, &status) == 0)
+      continue;
+    const FileLocation named = locateFile(file.name);
+    struct stat namedDirectory {};
+    if (named.name == target.name && ::stat(named.directory.c_str(), &namedDirectory) == 0 &&
+        sameFile(namedDirectory, directory))
+      return &file;
+  }
+  return nullptr;
+}
+
 void protectNamedFile(ProtectedFiles &files, const char *name, std::string what) {
   assert(files.count < files.files.size());
   files.files[files.count++] = {name, false, 0, 0, std::move(what)};
@@ -74,9 +99,9 @@ void protectOpenFile(ProtectedFiles &files, int descriptor, std::string what) {
   files.files[files.count++] = {nullptr, true, status.st_dev, status.st_ino, std::move(what)};
 }
 
-void protectConsole(ProtectedFiles &files, int descriptor) {
+void protectConsole(ProtectedFiles &files, int descriptor, ConsoleKinds kinds) {
   struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+  if (::fstat(descriptor, &status) == 0 && (kinds == ConsoleKinds::Any || S_ISREG(status.st_mode)))
     protectOpenFile(files, descriptor, "the console (standard output)");
 }
 

@@ -39,8 +39,15 @@ void forgetNamedFiles(ProtectedFiles &files);
 void protectOpenFile(ProtectedFiles &files, int descriptor, std::string what);
 
 // The console, where it is a regular file (a terminal, a pipe or /dev/null
-// may be shared with anything).
-void protectConsole(ProtectedFiles &files, int descriptor);
+// may be shared with anything), or of any kind: for the picture, which
+// would mix into the console's stream whatever that is.
+enum class ConsoleKinds : bool { RegularFile, Any };
+void protectConsole(ProtectedFiles &files, int descriptor, ConsoleKinds kinds);
+
+// The protected file that the file at `path` is or, when it is missing,
+// would be once created there (the same name in the same directory, links
+// followed); nullptr when none.
+const ProtectedFile *protectedFileAt(const ProtectedFiles &files, const char *path);
 
 // An output file open to write, not emptied.
 struct OutputFile {

@@ -1,0 +1,26 @@
+// The AVX2 kernels (32-byte registers, byte shuffles within their 16-byte
+// lanes), built only for x86-64 and chosen where the processor offers them.
+#pragma once
+
+#include "kernels/kernel_set.h"
+
+namespace zk::avx2 {
+
+WriteExponentLines writeExponentLines;
+CombineAndRotate combineAndRotate;
+PrepareColumn prepareColumn;
+DecimateToColumns decimateToColumns;
+
+// The sample lines are read by the portable kernel until this target has
+// its own.
+inline constexpr KernelSet kKernels = {
+    .name = "avx2",
+    .features = kFeatureAvx2,
+    .readUsualLines = nullptr,
+    .writeExponentLines = writeExponentLines,
+    .combineAndRotate = combineAndRotate,
+    .prepareColumn = prepareColumn,
+    .decimateToColumns = decimateToColumns,
+};
+
+} // namespace zk::avx2
