@@ -411,6 +411,21 @@ TEST(RecordSectionOptions, GainCutsTracesAtTheirPanel) {
             0);
 }
 
+// The picture's height in its <svg> element.
+double pictureHeight(const std::string &svg) {
+  const std::string key = R"(height=")";
+  const std::size_t at = svg.find(key);
+  return at == std::string::npos ? -1.0 : std::stod(svg.substr(at + key.size()));
+}
+
+std::size_t captionLines(const std::string &svg) {
+  std::size_t lines = 0;
+  for (std::size_t at = svg.find(R"(font-size="11")"); at != std::string::npos;
+       at = svg.find(R"(font-size="11")", at + 1))
+    ++lines;
+  return lines;
+}
+
 TEST(RecordSectionOptions, LongOptionValuesWrapTheCaptionWithinThePicture) {
   if (!toolsFound())
     GTEST_SKIP() << "xmllint or rsvg-convert not found";
@@ -446,11 +461,34 @@ TEST(RecordSectionOptions, LongOptionValuesWrapTheCaptionWithinThePicture) {
     EXPECT_EQ(inkIn(picture, {0, image.width, image.height - 3, image.height}).pixels, 0)
         << options.size();
     // More lines than the five of a caption with options: a long one wrapped.
-    std::size_t lines = 0;
-    for (std::size_t at = picture.svg.find(R"(font-size="11")"); at != std::string::npos;
-         at = picture.svg.find(R"(font-size="11")", at + 1))
-      ++lines;
-    EXPECT_GT(lines, 5u) << options.size();
+    EXPECT_GT(captionLines(picture.svg), 5u) << options.size();
+  }
+}
+
+// The picture is as tall as its caption: exactly where the paths wait for
+// the end; where they are written as they come, with room for the longest
+// caption the run could give, which here is the caption itself.
+TEST(RecordSectionOptions, ThePictureIsAsTallAsItsCaption) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical(sine)},
+                                         {200.0f, 0.0f, vertical(sine)}};
+  struct Case {
+    std::vector<std::string> options;
+    int drawn; // traces, for the placement
+  };
+  const Case cases[] = {
+      {{"--section-time", "20:60"}, 2},
+      {{"--section-time", "20:60", "--section-distance", "150:"}, 1},
+      {{"--section-components", "zrt", "--section-time", "1.2345678901234567e299:",
+        "--section-distance", "-1.2345678901234567e-300:1.2345678901234567e300"},
+       2},
+  };
+  for (const Case &c : cases) {
+    const Picture picture = draw(traces, c.options);
+    EXPECT_EQ(pictureHeight(picture.svg),
+              sectionHeight(placementFor(2, c.drawn), static_cast<int>(captionLines(picture.svg))))
+        << ::testing::PrintToString(c.options);
   }
 }
 

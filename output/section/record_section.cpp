@@ -86,10 +86,14 @@ void beginRecordSection(RecordSection &section, const OutputListing &listing) {
   frame.time = sectionTimeAxis(frame.listing, frame.options, section.traces);
   // The caption's room, before the traces tell it: as for every trace of
   // the listing offset, and beyond the reduction and the time window, which
-  // wraps as many lines as any caption of fewer or none does.
+  // wraps as many lines as any caption of fewer or none does. Without a
+  // reduction every trace keeps the same samples of the window.
+  const SectionOptions &options = frame.options;
+  const bool reduced = options.reduction > 0.0;
+  const bool maybeOutside =
+      options.time.given() && (reduced || samplesInWindow(frame.listing, options, 0.0f).count == 0);
   const int all = listing.traceCount;
-  const TraceCounts most{all, all, frame.options.reduction > 0.0 ? all : 0,
-                         frame.options.time.given() ? all : 0};
+  const TraceCounts most{all, all, reduced ? all : 0, maybeOutside ? all : 0};
   frame.captionLines = static_cast<int>(sectionCaption(frame, most, {}, all).lines.size());
   writeSectionStart(section.file, frame, frame.captionLines);
 }
