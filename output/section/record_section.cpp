@@ -51,6 +51,8 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
   SectionFrame &frame = section.frame;
   frame.path = path;
   frame.options = options;
+  if (options.filter.kind != FilterKind::none)
+    section.filter = std::make_unique<SectionFilter>();
   // One amplitude scale needs every trace's peak, a reduced axis without both
   // ends of a window every trace's shift, and the traces' height in a
   // distance window how many it holds.
@@ -79,8 +81,8 @@ void beginRecordSection(RecordSection &section, const OutputListing &listing) {
   frame.times = listingTimes(listing);
   frame.place = placementFor(listing.traceCount);
   section.traces.counts = {};
-  if (frame.options.filter.kind != FilterKind::none)
-    section.filter = designButterworth(frame.options.filter, listing.samplingInterval);
+  if (section.filter)
+    section.filter->sections = designButterworth(frame.options.filter, listing.samplingInterval);
   if (frame.pathsAtEnd)
     return; // the picture starts at the end, when its caption is known
   frame.time = sectionTimeAxis(frame.listing, frame.options, section.traces);
@@ -132,9 +134,10 @@ void drawSectionComponent(RecordSection &section, char letter, std::span<const f
   if (!traces.latestIsDrawn || panel == std::string_view::npos)
     return;
   const int k = traces.counts.drawn - 1;
-  if (section.filter.count > 0) {
-    const std::span<float> filtered = std::span(section.filtered).first(samples.size());
-    filterZeroPhase(section.filter, samples, filtered, section.filterScratch);
+  if (section.filter) {
+    SectionFilter &filter = *section.filter;
+    const std::span<float> filtered = std::span(filter.filtered).first(samples.size());
+    filterZeroPhase(filter.sections, samples, filtered, filter.scratch);
     samples = filtered;
   }
   const std::size_t first = static_cast<std::size_t>(traces.firstSamples[k]);
