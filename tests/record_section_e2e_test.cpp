@@ -376,5 +376,24 @@ TEST(RecordSectionTime, ALoneSampleStandsAtTheStartTime) {
   }
 }
 
+// Text that says only what the listing gives: a trace at -0 km is labelled
+// 0 km, a start at -0 s is 0 s, and the times are the listing's decimals,
+// the kept end among them.
+TEST(RecordSectionText, NoMinusZeroAndTheListingsOwnTimes) {
+  const std::string lone = sampleLine("0.0", {"4.0", "1.0", "-3.0", "0.0", "0.0", "0.0"});
+  Scratch scratch;
+  scratch.writeListing(
+      joinLines({"Signs", parameterLine("3", "2", "-0.0", "0.02"), traceHeaderLine("-0.0", "-0.0"),
+                 lone, lone, lone, traceHeaderLine("10.0", "0.0"), lone, lone, lone}));
+  const RunResult run = scratch.run({"--section", "s.svg", "0", "2"});
+  EXPECT_EQ(run.exitStatus, 0) << run.console;
+  const std::string svg = readWholeFile(scratch.work() / "s.svg");
+  EXPECT_NE(svg.find(">0 km, 0&#176;<"), std::string::npos);
+  EXPECT_NE(svg.find("2 traces of 2 samples, time 0 s to 0.01 s, cut from the listing's 3 samples "
+                     "to 0.02 s."),
+            std::string::npos);
+  EXPECT_EQ(svg.find(">-0"), std::string::npos);
+}
+
 } // namespace
 } // namespace zk
