@@ -16,7 +16,8 @@
 # round's fresh floor, the median of the five ratios).
 # Each round also converts, each into a fresh talvek/ (and sac/), once with
 # --sac sac, once with --section section.svg, once with every --section-...
-# option at once (windows that keep everything), once with those and --sac
+# option at once (windows that keep everything), once with those and a
+# band-pass filter and moveout lines, once with those and --sac
 # sac --sac-components enzrt, and once with --sac sac --sac-components enzrt
 # alone; each is reported beside the run without options with the median of
 # its wall time over that round's fresh run.
@@ -187,9 +188,12 @@ convert_with_options_in() {
 # Every option of the record section, with windows that keep every sample and trace.
 readonly kSectionOptions=(--section section.svg --section-components zrt --section-reduce 6
   --section-scale distance:1 --section-fill --section-time=-1e9:1e9 --section-distance=-1e9:1e9)
+# Those, and the picture read as the field reads it: band-passed, against moveout lines.
+readonly kReadingOptions=("${kSectionOptions[@]}" --section-order distance
+  --section-filter bandpass:0.5:5 --section-lines 6.1,3.5)
 readonly kEverySacComponent=(--sac sac --sac-components enzrt)
 # The runs with options, by the suffix of their arrays.
-readonly kOptionRuns=(sac section options options_sac enzrt)
+readonly kOptionRuns=(sac section options reading options_sac enzrt)
 
 # Appends the last measurement to the arrays named by the prefix $1.
 record() {
@@ -290,6 +294,8 @@ measure_listing() {
       declare -g "${name}_section_bytes=$(stat -c %s "$dir/section.svg")"
       convert_with_options_in "$dir" "${kSectionOptions[@]}"
       record_option_run "$name" options
+      convert_with_options_in "$dir" "${kReadingOptions[@]}"
+      record_option_run "$name" reading
       convert_with_options_in "$dir" "${kSectionOptions[@]}" "${kEverySacComponent[@]}"
       record_option_run "$name" options_sac
       convert_with_options_in "$dir" "${kEverySacComponent[@]}"
@@ -376,6 +382,7 @@ listing_table() {
     converter_row "converter --section, fresh talvek/" "${name}_section" "$floor" ""
     converter_row "every --section-... option, fresh" "${name}_options" "$floor" ""
     converter_row "  and --sac --sac-components enzrt" "${name}_options_sac" "$floor" ""
+    converter_row "every option, band-pass and lines" "${name}_reading" "$floor" ""
     converter_row "--sac --sac-components enzrt alone" "${name}_enzrt" "$floor" ""
   fi
   row "I/O floor, fresh (read + copy)" "$(as_seconds "$floor")" "" "" "" "" ""
@@ -402,6 +409,7 @@ echo "wall time over the same round's run without options (median of the pairs):
 echo "  --sac: $(option_ratio sac) x ($big_sac_files SAC files, $(as_mb "$big_sac_bytes") MB)"
 echo "  --section: $(option_ratio section) x (a picture of $(as_mb "$big_section_bytes") MB)"
 echo "  every --section-... option: $(option_ratio options) x;" \
+  "with a band-pass and moveout lines: $(option_ratio reading) x;" \
   "with --sac --sac-components enzrt too: $(option_ratio options_sac) x;" \
   "--sac --sac-components enzrt alone: $(option_ratio enzrt) x"
 if [[ -n $largest_measured ]]; then

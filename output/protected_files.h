@@ -22,7 +22,8 @@ struct ProtectedFile {
 };
 
 struct ProtectedFiles {
-  // The listing, three plot-parameter files, the picture and the console.
+  // The listing, three plot-parameter files, the picture and the console;
+  // for the picture, the SAC directory in its place.
   std::array<ProtectedFile, 6> files;
   std::size_t count = 0;
 };

@@ -72,6 +72,10 @@ bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const cha
   // where the console is a file.
   ProtectedFiles pictureGuard = outputs.protectedFiles;
   protectConsole(pictureGuard, consoleDescriptor, ConsoleKinds::Any);
+  // Nor the SAC directory, which would be made where the picture is to go.
+  if (request.sacDirectory != nullptr)
+    protectNamedFile(pictureGuard, request.sacDirectory,
+                     "the SAC directory " + shownPath(request.sacDirectory));
   protectConsole(outputs.protectedFiles, consoleDescriptor, ConsoleKinds::RegularFile);
   // What can be checked before the listing is, so that a directory unfit for
   // the SAC files stops the run before the picture or a plot-parameter file

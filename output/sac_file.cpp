@@ -79,15 +79,17 @@ void putText(std::span<char, kSacHeaderSize> header, std::size_t offset, std::si
 }
 
 // Smallest, largest and mean of the finite samples; `finite` counts them.
-// The sum is formed in double, which holds any sum of floats exactly enough
-// and never overflows.
+// The sums are formed in double, which holds any sum of floats exactly
+// enough and never overflows.
 struct SampleRange {
   float minimum = 0;
   float maximum = 0;
   float mean = 0;
   std::size_t finite = 0;
 };
-SampleRange sampleRange(std::span<const float> samples) {
+
+// Where a sample is NaN or infinite: those are left out.
+SampleRange finiteSampleRange(std::span<const float> samples) {
   SampleRange range;
   double sum = 0;
   for (const float value : samples) {
@@ -103,6 +105,24 @@ SampleRange sampleRange(std::span<const float> samples) {
   if (range.finite > 0)
     range.mean = static_cast<float>(sum / static_cast<double>(range.finite));
   return range;
+}
+
+// Usually every sample is finite, which the plain sum shows (a NaN or an
+// infinity makes it NaN or infinite): one pass without a test per sample.
+// `samples` holds at least one.
+SampleRange sampleRange(std::span<const float> samples) {
+  float minimum = samples.front();
+  float maximum = samples.front();
+  double sum = 0;
+  for (const float value : samples) {
+    minimum = value < minimum ? value : minimum;
+    maximum = value > maximum ? value : maximum;
+    sum += value;
+  }
+  if (!std::isfinite(sum))
+    return finiteSampleRange(samples);
+  return {minimum, maximum, static_cast<float>(sum / static_cast<double>(samples.size())),
+          samples.size()};
 }
 
 // A lone sample has no interval (a listing of one sample per trace gives 0/0

@@ -951,6 +951,13 @@ std::vector<HostileCase> hostileCases() {
        1,
        R"("section.svg": is the listing zotrema.sig; the record section would replace it)",
        {"talvek/", "zotrema.sig -> section.svg"}},
+      // Nor the SAC directory, there or to be made.
+      {"SectionIsTheSacDirectory",
+       listing(basicListing()),
+       {"--sac", "sac", "--section", "sac", "0"},
+       1,
+       R"("sac": is the SAC directory sac; the record section would replace it)",
+       kUntouched},
       // Nor the plot-parameter files, of an earlier run or of this one.
       {"SectionIsAnEarlierPlotParameterFile",
        basicAnd([](const fs::path &work) {
