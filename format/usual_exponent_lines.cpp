@@ -438,7 +438,8 @@ bool exponentLinesPathAvailable(ExponentLinesPath path) {
   return false;
 }
 
-void writeUsualExponentLinesBy(ExponentLinesPath path, std::span<const float> values, char *text) {
+void writeUsualExponentLinesBy([[maybe_unused]] ExponentLinesPath path,
+                               std::span<const float> values, char *text) {
   std::size_t first = 0;
 #if defined(__x86_64__)
   if (path == ExponentLinesPath::Avx512)

@@ -85,9 +85,9 @@ bool componentPathAvailable(ComponentPath path) {
   return twoPathAvailable(path);
 }
 
-void prepareComponentBy(ComponentPath path, const SampleMatrix &samples, int column,
-                        std::int32_t rows, std::int32_t kept, std::int32_t baselineCount,
-                        WorkTrace &work) {
+void prepareComponentBy([[maybe_unused]] ComponentPath path, const SampleMatrix &samples,
+                        int column, std::int32_t rows, std::int32_t kept,
+                        std::int32_t baselineCount, WorkTrace &work) {
   assert(kept <= rows && rows <= kMaxSamples);
   assert(baselineCount <= 0 || (baselineCount >= 2 && baselineCount <= rows));
   BaselineTrend trend;

@@ -144,7 +144,8 @@ bool rotationPathAvailable(RotationPath path) {
   return twoPathAvailable(path);
 }
 
-void combineAndRotateBy(RotationPath path, SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
+void combineAndRotateBy([[maybe_unused]] RotationPath path, SampleMatrix &matrix, std::int32_t rows,
+                        CosineSine cs) {
   std::int32_t first = 1;
 #if defined(__x86_64__)
   if (path == RotationPath::Avx512)
