@@ -1,9 +1,11 @@
-// The vector step of the (5e10.4) lines against the field-by-field path; the
-// latter is checked against the library's exact conversion in
+// The vector kernels of the (5e10.4) lines against the portable,
+// field-by-field one; the latter is checked against the library's exact conversion in
 // trace_file_samples_test.cpp and by the fuzzers. An opt-in test takes every
 // float through the lines and compares it with the exact reference.
 #include "format/usual_exponent_lines.h"
+#include "kernels/dispatch.h"
 #include "support/exact_fields.h"
+#include "support/kernel_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +22,17 @@
 namespace zk {
 namespace {
 
-// The vector paths this processor offers; those it lacks are named once.
-const std::vector<ExponentLinesPath> &vectorPaths() {
-  static const std::vector<ExponentLinesPath> paths = [] {
-    std::vector<ExponentLinesPath> offered;
-    for (const ExponentLinesPath path : {ExponentLinesPath::Sse2, ExponentLinesPath::Avx512})
-      if (exponentLinesPathAvailable(path))
-        offered.push_back(path);
-      else
-        std::printf("skipped: this processor lacks vector path %d of the lines\n",
-                    static_cast<int>(path));
-    return offered;
-  }();
-  return paths;
-}
-
-// Each vector path against the portable one, each with a guard character
+// Each vector kernel against the portable one, each with a guard character
 // after the lines that none may touch.
 void expectSameLines(const std::vector<float> &values) {
   const std::size_t size = usualExponentLinesSize(values.size());
   std::string portable(size + 1, '#');
-  writeUsualExponentLinesPortably(values, portable.data());
+  portableKernels().writeExponentLines(values, portable.data());
   ASSERT_EQ(portable.back(), '#');
-  for (const ExponentLinesPath path : vectorPaths()) {
+  for (const KernelSet *set : vectorKernelSets()) {
     std::string vector(size + 1, '#');
-    writeUsualExponentLinesBy(path, values, vector.data());
-    ASSERT_EQ(vector, portable) << "path " << static_cast<int>(path);
+    set->writeExponentLines(values, vector.data());
+    ASSERT_EQ(vector, portable) << set->name;
   }
 }
 
@@ -99,8 +86,9 @@ TEST(UsualExponentLines, SameAsFieldByFieldAcrossAllBitPatterns) {
 }
 
 // All 2^32 floats against the exact reference, in lines of the converter's
-// blocks, on up to eight threads: some minutes, so only when asked for
-// (--gtest_also_run_disabled_tests).
+// blocks, by the kernels the converter takes (ZK_VECTOR_PATH chooses
+// another set), on up to eight threads: some minutes, so only when asked
+// for (--gtest_also_run_disabled_tests).
 TEST(UsualExponentLines, DISABLED_EveryFloatLikeTheExactConversion) {
   constexpr std::uint64_t kAll = std::uint64_t{1} << 32;
   constexpr std::size_t kChunk = 20000;
@@ -116,7 +104,7 @@ TEST(UsualExponentLines, DISABLED_EveryFloatLikeTheExactConversion) {
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, kAll - start));
         for (std::size_t i = 0; i < count; ++i)
           values[i] = std::bit_cast<float>(static_cast<std::uint32_t>(start + i));
-        writeUsualExponentLines({values.data(), count}, lines.data());
+        activeKernels().writeExponentLines({values.data(), count}, lines.data());
         for (std::size_t i = 0; i < count; ++i)
           if (lines.compare(i * kUsualFieldWidth + i / kUsualFieldsPerLine, kUsualFieldWidth,
                             exactE104Field(values[i])) != 0) {
