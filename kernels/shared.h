@@ -1,18 +1,22 @@
 // The constants and small steps every target's kernels share: the usual
 // sample line's columns and the ranges they are checked against, the line
-// loop, and the octave arithmetic of the exponent lines.
+// loop, the octave arithmetic of the exponent lines, and the runs of the
+// record section's columns.
 #pragma once
 
 #include "format/powers_of_ten.h"
 #include "format/short_decimal.h"
 #include "format/usual_exponent_lines.h"
 #include "format/usual_sample_line.h"
+#include "kernels/kernel_records.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace zk::kernel_shared {
@@ -187,6 +191,25 @@ inline constexpr std::int32_t kMidpointMarginIn2ToMinus28 = 256;
 // Where value `value` of the lines starts, from the lines' first character.
 constexpr std::size_t placeOf(std::size_t value) {
   return value / kUsualFieldsPerLine * kLineSize + value % kUsualFieldsPerLine * kUsualFieldWidth;
+}
+
+// ---------------------------------------------------------------------------
+// The record section's columns
+
+// decimateToColumns by `extremesOf(first sample, count, index of the first)`,
+// which gives one run's extremes.
+template <typename RunExtremes>
+std::size_t decimateWith(std::span<const float> samples, std::span<ColumnExtremes> columns,
+                         RunExtremes extremesOf) {
+  const std::size_t count = std::min(samples.size(), columns.size());
+  std::size_t begin = 0;
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::size_t end = (c + 1) * samples.size() / count;
+    columns[c] = extremesOf(samples.data() + begin, static_cast<std::int32_t>(end - begin),
+                            static_cast<std::int32_t>(begin));
+    begin = end;
+  }
+  return count;
 }
 
 } // namespace zk::kernel_shared

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -253,6 +256,40 @@ TEST(RecordSectionConsole, APictureThatIsTheConsoleIsRefused) {
                              "section would replace it\n"))
       << text;
   EXPECT_FALSE(std::filesystem::exists(scratch.work() / "kalemote.par"));
+}
+
+// The picture goes to a temporary file beside it and takes its name only
+// once complete: a run killed half way, here while it waits for the rest of
+// a listing that is a FIFO, leaves the earlier picture and nothing else.
+TEST(RecordSectionReplacement, AKilledRunLeavesTheEarlierPictureAndNothingBesideIt) {
+  Scratch scratch;
+  scratch.write("s.svg", "an earlier picture\n");
+  ASSERT_EQ(mkfifo((scratch.work() / "zotrema.sig").c_str(), 0644), 0);
+  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int console = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_TRUE(input >= 0 && console >= 0);
+  const pid_t child = scratch.start({"--section", "s.svg", "0"}, {input, console, console});
+  close(input);
+  close(console);
+  // Opening the FIFO waits for the run to open it, after the picture's file.
+  const int listing = open((scratch.work() / "zotrema.sig").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(listing, 0);
+  const std::string text = generatedListing(2, 20);
+  const std::string firstTrace = text.substr(0, text.find("\n", text.find("\n") + 1) + 1);
+  ASSERT_EQ(write(listing, firstTrace.data(), firstTrace.size()),
+            static_cast<ssize_t>(firstTrace.size()));
+  // The plot-parameter files follow the listing's opening: once they are
+  // there, the run is in the middle of its pass.
+  for (int wait = 0; wait < 5000 && !std::filesystem::exists(scratch.work() / "kalemotz.par");
+       ++wait)
+    usleep(1000);
+  kill(child, SIGKILL);
+  EXPECT_EQ(scratch.wait(child), -1);
+  close(listing);
+  EXPECT_EQ(readWholeFile(scratch.work() / "s.svg"), "an earlier picture\n");
+  EXPECT_EQ(scratch.entries(),
+            (std::set<std::string>{"kalemote.par", "kalemotn.par", "kalemotz.par", "s.svg",
+                                   "talvek/", "zotrema.sig"}));
 }
 
 // A distance that reads as infinite has no reduced time: that trace is left

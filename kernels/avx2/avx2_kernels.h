@@ -7,6 +7,9 @@
 namespace zk::avx2 {
 
 WriteExponentLines writeExponentLines;
+CombineAndRotate combineAndRotate;
+PrepareColumn prepareColumn;
+DecimateToColumns decimateToColumns;
 
 // The sample lines are read by the portable kernel until this target has
 // its own.
@@ -15,8 +18,9 @@ inline constexpr KernelSet kKernels = {
     .features = kFeatureAvx2,
     .readUsualLines = nullptr,
     .writeExponentLines = writeExponentLines,
-    .combineAndRotate = nullptr,
-    .prepareColumn = nullptr,
+    .combineAndRotate = combineAndRotate,
+    .prepareColumn = prepareColumn,
+    .decimateToColumns = decimateToColumns,
 };
 
 } // namespace zk::avx2

@@ -1,7 +1,9 @@
 #include "output/section/record_section.h"
 
 #include "format/message_text.h"
+#include "kernels/dispatch.h"
 #include "output/section/section_caption.h"
+#include "output/section/section_moveout.h"
 #include "output/section/section_paths.h"
 #include "output/section/section_svg.h"
 #include "output/section/section_time.h"
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fcntl.h>
 #include <string_view>
 
 namespace zk {
@@ -30,6 +31,19 @@ void writeSpooledPaths(RecordSection &section) {
   }
 }
 
+// The vertical axis: the range of the drawn distances, or the window's ends
+// where given; the whole compass by azimuth.
+Axis verticalAxis(const SectionOptions &options, std::span<const float> positions) {
+  if (options.order == SectionOrder::azimuth)
+    return {0.0, 360.0};
+  Axis axis = distanceAxis(positions);
+  if (std::isfinite(options.distance.from))
+    axis.from = options.distance.from;
+  if (std::isfinite(options.distance.to))
+    axis.to = options.distance.to;
+  return axis;
+}
+
 } // namespace
 
 bool openRecordSection(RecordSection &section, const char *path, const SectionOptions &options,
@@ -47,11 +61,10 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
   // hold it leaves even the picture's file untouched.
   if (frame.pathsAtEnd && !openSpool(section.spool, frame.path, failure))
     return false;
-  OutputFile file;
-  if (!openOutputFile(AT_FDCWD, path, quoted(path), "the record section would replace it",
-                      Emptying::WhenOpened, protectedFiles, file, failure))
+  if (!openReplacedFile(path, quoted(path), "the record section would replace it", protectedFiles,
+                        section.picture, failure))
     return false;
-  section.file = TextSink{file.descriptor, section.buffer};
+  section.file = TextSink{section.picture.descriptor, section.buffer};
   return true;
 }
 
@@ -65,6 +78,8 @@ void beginRecordSection(RecordSection &section, const OutputListing &listing) {
   frame.listing.keptSamples = std::max(listing.keptSamples, 0);
   frame.place = placementFor(listing.traceCount);
   section.traces.counts = {};
+  if (frame.options.filter.kind != FilterKind::none)
+    section.filter = designButterworth(frame.options.filter, listing.samplingInterval);
   if (!frame.pathsAtEnd)
     frame.time = sectionTimeAxis(frame.listing, frame.options, section.traces);
   writeSectionStart(section.file, frame, captionLineCount(frame.options));
@@ -88,6 +103,7 @@ void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
   traces.numbers[k] = traces.counts.seen;
   traces.distances[k] = trace.distance;
   traces.azimuths[k] = trace.azimuth;
+  traces.positions[k] = verticalPosition(options, trace.distance, trace.azimuth);
   traces.magnitudes[k].fill(0.0f);
   const SampleRun run = samplesInWindow(section.frame.listing, options, trace.distance);
   traces.firstSamples[k] = run.first;
@@ -101,12 +117,17 @@ void drawSectionComponent(RecordSection &section, char letter, std::span<const f
   if (!traces.latestIsDrawn || panel == std::string_view::npos)
     return;
   const int k = traces.counts.drawn - 1;
+  if (section.filter.count > 0) {
+    const std::span<float> filtered = std::span(section.filtered).first(samples.size());
+    filterZeroPhase(section.filter, samples, filtered, section.filterScratch);
+    samples = filtered;
+  }
   const std::size_t first = static_cast<std::size_t>(traces.firstSamples[k]);
   const std::size_t count = static_cast<std::size_t>(traces.sampleCounts[k]);
   const std::span<const float> visible =
       first < samples.size() ? samples.subspan(first, std::min(count, samples.size() - first))
                              : std::span<const float>();
-  const std::size_t used = decimateToColumns(visible, section.columns);
+  const std::size_t used = activeKernels().decimateToColumns(visible, section.columns);
   const std::span<const ColumnExtremes> columns(section.columns.data(), used);
   traces.magnitudes[k][panel] = largestMagnitude(columns);
   if (section.frame.pathsAtEnd)
@@ -131,31 +152,29 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
     closeSpool(section.spool);
   }
   writeTexts(section.file, {"</defs>\n"});
-  const std::span<const float> distances(traces.distances.data(),
+  const std::span<const float> positions(traces.positions.data(),
                                          static_cast<std::size_t>(traces.counts.drawn));
-  Axis distanceRange = distanceAxis(distances);
-  if (std::isfinite(frame.options.distance.from))
-    distanceRange.from = frame.options.distance.from;
-  if (std::isfinite(frame.options.distance.to))
-    distanceRange.to = frame.options.distance.to;
+  const Axis vertical = verticalAxis(frame.options, positions);
   const int offset =
-      placeRows(distances, distanceRange, frame.place, traces.order, traces.rows, traces.blocks);
+      placeRows(positions, vertical, frame.place, traces.order, traces.rows, traces.blocks);
   writeSectionTraces(section.file, frame, traces);
-  writeFramesAndAxes(section.file, frame, distanceRange);
+  writeMoveoutLines(section.file, frame, traces, vertical);
+  writeFramesAndAxes(section.file, frame, vertical);
   writeTraceLabels(section.file, frame, traces);
   writeHeadingAndCaption(section.file, frame,
                          sectionCaption(frame.listing, frame.options, traces.counts, offset));
   writeTexts(section.file, {"</svg>\n"});
-  if (!closeSink(section.file)) {
+  if (!flushSink(section.file)) {
     failure = systemFailure(quoted(frame.path), "write", section.file.error);
     return false;
   }
-  return true;
+  section.file.descriptor = -1; // closed as the picture is put in place
+  return installReplacedFile(section.picture, quoted(frame.path), failure);
 }
 
 void abandonRecordSection(RecordSection &section) {
-  if (section.file.descriptor >= 0)
-    closeSink(section.file);
+  section.file.descriptor = -1;
+  abandonReplacedFile(section.picture);
   closeSpool(section.spool);
 }
 

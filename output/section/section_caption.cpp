@@ -61,6 +61,53 @@ constexpr std::string_view kKeptSamplesText =
     "The kept samples after trend removal, as the trace files hold them; ";
 constexpr std::string_view kGapsText = "samples that are not finite leave gaps.";
 
+// The samples' line with a filter, which the trace files do not have.
+std::string filteredSamplesText(const FilterBand &band) {
+  const std::string low = shortestString(band.low);
+  std::string text = "The kept samples after trend removal, ";
+  switch (band.kind) {
+  case FilterKind::lowpass:
+    text += "low-passed at " + low + " Hz (Butterworth, four poles";
+    break;
+  case FilterKind::highpass:
+    text += "high-passed at " + low + " Hz (Butterworth, four poles";
+    break;
+  case FilterKind::bandpass:
+    text += "band-passed from " + low + " to " + shortestString(band.high) +
+            " Hz (Butterworth, four poles at each corner";
+    break;
+  case FilterKind::none:
+    break;
+  }
+  return text + ", zero phase) for the picture alone, not in the trace files; a sample that is "
+                "not finite blanks its trace.";
+}
+
+bool readingLine(const SectionOptions &options) {
+  return options.order == SectionOrder::azimuth || options.lines.count > 0;
+}
+
+// The order of the traces down the panels, and the moveout lines.
+std::string readingText(const SectionOptions &options) {
+  std::string text = options.order == SectionOrder::azimuth
+                         ? "Traces down by azimuth, 0\xC2\xB0 at the top to 360\xC2\xB0 at the "
+                           "bottom."
+                         : "Traces down by distance.";
+  if (options.lines.count == 0)
+    return text;
+  text += options.order == SectionOrder::azimuth ? " A mark on each trace at t = |x|/V"
+                                                 : " Moveout lines t = |x|/V";
+  if (options.reduction > 0.0)
+    text +=
+        ", in the reduced time t \xE2\x88\x92 |x|/" + shortestString(options.reduction) + " km/s,";
+  text += " for V = ";
+  for (int v = 0; v < options.lines.count; ++v) {
+    text += v == 0 ? "" : v + 1 == options.lines.count ? " and " : ", ";
+    text += shortestString(options.lines.velocities[v]);
+  }
+  return text + " km/s.";
+}
+
 // The panels, reduction and windows, where any option asked for them.
 std::string optionsText(const SectionOptions &options, const TraceCounts &counts) {
   std::string text = "Panels ";
@@ -92,7 +139,9 @@ std::string optionsText(const SectionOptions &options, const TraceCounts &counts
 } // namespace
 
 int captionLineCount(const SectionOptions &options) {
-  return options.given ? 5 : 3;
+  if (!options.given)
+    return 3;
+  return readingLine(options) ? 6 : 5;
 }
 
 SectionCaption sectionCaption(const OutputListing &listing, const SectionOptions &options,
@@ -105,7 +154,8 @@ SectionCaption sectionCaption(const OutputListing &listing, const SectionOptions
                                  shortestString(static_cast<float>(time.to)) + " s.";
   const std::string placement =
       (offset > 0
-           ? counted(offset, "trace") + " at the same or nearly the same distance as " +
+           ? counted(offset, "trace") + " at the same or nearly the same " +
+                 (options.order == SectionOrder::azimuth ? "azimuth" : "distance") + " as " +
                  "another " + (offset == 1 ? "is" : "are") + " offset vertically to stay apart. "
            : std::string()) +
       "Labels give distance and azimuth where there is room.";
@@ -114,11 +164,15 @@ SectionCaption sectionCaption(const OutputListing &listing, const SectionOptions
   if (options.given) {
     std::string sentence = drawing;
     sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
-    caption.lines[0] = std::string(kKeptSamplesText) + std::string(kGapsText);
+    caption.lines[0] = options.filter.kind == FilterKind::none
+                           ? std::string(kKeptSamplesText) + std::string(kGapsText)
+                           : filteredSamplesText(options.filter);
     caption.lines[1] = sentence + ".";
     caption.lines[2] = parameters;
     caption.lines[3] = optionsText(options, counts);
-    caption.lines[4] = placement;
+    if (readingLine(options))
+      caption.lines[4] = readingText(options);
+    caption.lines[caption.count - 1] = placement;
   } else {
     caption.lines[0] = std::string(kKeptSamplesText) + drawing + ", " + std::string(kGapsText);
     caption.lines[1] = parameters;

@@ -11,7 +11,7 @@
 
 namespace zk {
 
-inline constexpr int kMostCaptionLines = 5;
+inline constexpr int kMostCaptionLines = 6;
 
 struct SectionCaption {
   std::array<std::string, kMostCaptionLines> lines;
@@ -19,7 +19,8 @@ struct SectionCaption {
 };
 
 // With options, how the traces are drawn takes a line of its own, and the
-// options another, so that no line runs beyond the picture.
+// options another, so that no line runs beyond the picture; the order of the
+// traces and the moveout lines a third where either is asked for.
 int captionLineCount(const SectionOptions &options);
 
 // The caption of a picture of `counts` traces from `listing`, `offset` of

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,16 +48,26 @@ struct TraceCounts {
 struct SectionTraces {
   TraceCounts counts;
   bool latestIsDrawn = false;
-  std::array<int, kMaxTraces> numbers;               // in the listing, from 1
-  std::array<float, kMaxTraces> distances;           // km
-  std::array<float, kMaxTraces> azimuths;            // degrees
+  std::array<int, kMaxTraces> numbers;     // in the listing, from 1
+  std::array<float, kMaxTraces> distances; // km
+  std::array<float, kMaxTraces> azimuths;  // degrees
+  std::array<float, kMaxTraces> positions; // down the panels: the distance, or the azimuth mod 360
   std::array<std::int32_t, kMaxTraces> firstSamples; // the first within the time window
   std::array<std::int32_t, kMaxTraces> sampleCounts; // samples within the time window
   std::array<std::array<float, kMostSectionPanels>, kMaxTraces> magnitudes;
-  std::array<int, kMaxTraces> order; // traces by distance, at the end
+  std::array<int, kMaxTraces> order; // traces by position, at the end
   std::array<double, kMaxTraces> rows;
   std::array<RowBlock, kMaxTraces> blocks;
 };
+
+// The vertical axis's value of a trace: its distance, or its azimuth
+// brought into [0, 360] (an azimuth just below 0 rounds to 360).
+inline float verticalPosition(const SectionOptions &options, float distance, float azimuth) {
+  if (options.order == SectionOrder::distance)
+    return distance;
+  const float turned = std::fmod(azimuth, 360.0f);
+  return turned < 0.0f ? turned + 360.0f : turned;
+}
 
 inline int panelCount(const SectionOptions &options) {
   return options.panels.count;
