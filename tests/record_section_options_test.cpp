@@ -411,6 +411,112 @@ TEST(RecordSectionOptions, GainCutsTracesAtTheirPanel) {
             0);
 }
 
+// The picture's height in its <svg> element.
+double pictureHeight(const std::string &svg) {
+  const std::string key = R"(height=")";
+  const std::size_t at = svg.find(key);
+  return at == std::string::npos ? -1.0 : std::stod(svg.substr(at + key.size()));
+}
+
+std::size_t captionLines(const std::string &svg) {
+  std::size_t lines = 0;
+  for (std::size_t at = svg.find(R"(font-size="11")"); at != std::string::npos;
+       at = svg.find(R"(font-size="11")", at + 1))
+    ++lines;
+  return lines;
+}
+
+TEST(RecordSectionOptions, LongOptionValuesWrapTheCaptionWithinThePicture) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical(sine)},
+                                         {200.0f, 0.0f, vertical(sine)}};
+  const std::vector<std::string> common = {
+      "--section-components", "zrt",
+      "--section-reduce",     "7.123456789012345",
+      "--section-time",       "1.2345678901234567e299:1.2345678901234567e300"};
+  // Written as the traces come, its caption's room decided at the start; and
+  // written at the end, when the whole section decides the scale. No sample
+  // lies in the window, and the caption says so too.
+  std::vector<std::string> atTheEnd = common;
+  for (const char *option :
+       {"--section-distance", "-1.2345678901234567e-300:1.2345678901234567e300", "--section-scale",
+        "distance:-1.2345678901234567e-300", "--section-gain", "1.2345678901234567e-300",
+        "--section-fill"})
+    atTheEnd.push_back(option);
+  for (const std::vector<std::string> &options : {common, atTheEnd}) {
+    const Picture picture = draw(traces, options);
+    const PngImage &image = picture.image;
+    const int captionTop =
+        static_cast<int>(kSectionTop + placementFor(2).panelHeight + kBelowPanels);
+    // Ink in the caption's rows, but none within its margin of the right
+    // edge, nor in the bottom rows, where a line the height did not allow for
+    // would be cut.
+    EXPECT_GT(inkIn(picture, {0, image.width, captionTop, image.height}).pixels, 0);
+    EXPECT_EQ(inkIn(picture, {image.width - static_cast<int>(kCaptionLeft), image.width, captionTop,
+                              image.height})
+                  .pixels,
+              0)
+        << options.size();
+    EXPECT_EQ(inkIn(picture, {0, image.width, image.height - 3, image.height}).pixels, 0)
+        << options.size();
+    // More lines than the five of a caption with options: a long one wrapped.
+    EXPECT_GT(captionLines(picture.svg), 5u) << options.size();
+  }
+}
+
+// The picture is as tall as its caption: exactly where the paths wait for
+// the end; where they are written as they come, with room for the longest
+// caption the run could give, which here is the caption itself.
+TEST(RecordSectionOptions, ThePictureIsAsTallAsItsCaption) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical(sine)},
+                                         {200.0f, 0.0f, vertical(sine)}};
+  struct Case {
+    std::vector<std::string> options;
+    int drawn; // traces, for the placement
+  };
+  const Case cases[] = {
+      {{"--section-time", "20:60"}, 2},
+      {{"--section-time", "20:60", "--section-distance", "150:"}, 1},
+      {{"--section-components", "zrt", "--section-time", "1.2345678901234567e299:",
+        "--section-distance", "-1.2345678901234567e-300:1.2345678901234567e300"},
+       2},
+  };
+  for (const Case &c : cases) {
+    const Picture picture = draw(traces, c.options);
+    EXPECT_EQ(pictureHeight(picture.svg),
+              sectionHeight(placementFor(2, c.drawn), static_cast<int>(captionLines(picture.svg))))
+        << ::testing::PrintToString(c.options);
+  }
+}
+
+TEST(RecordSectionOptions, DistanceScalingBeyondTheDoublesDrawsTheFarthestTallest) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  // Equal waves at 100 and 400 km: |x|^400 makes the far one 4^400 times the
+  // near one, which no double holds, and so the near one flat.
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical(sine)},
+                                         {400.0f, 0.0f, vertical(sine)}};
+  const Picture picture =
+      draw(traces, {"--section-components", "z", "--section-scale", "distance:400"});
+  const double amplitude = placementFor(2).amplitude;
+  // The ink above each baseline, where the other trace does not reach.
+  const auto inkAbove = [&](double distance) {
+    const double row = baseline(picture, distance, 100.0, 400.0);
+    return inkIn(picture, panelInside(picture, 0, row - amplitude - 3.0, row - 3.0)).height();
+  };
+  EXPECT_GT(inkAbove(400.0), amplitude * 3 / 4);
+  EXPECT_EQ(inkAbove(100.0), 0) << "flat";
+  // At 0 km |x|^-1 is infinite: that trace is drawn to its own peak, and named.
+  const Picture inverse = draw({{0.0f, 0.0f, vertical(sine)}, {400.0f, 0.0f, vertical(sine)}},
+                               {"--section-scale", "distance:-1"});
+  EXPECT_NE(inverse.svg.find("Trace 1 (0 km), where |x|^-1 is not finite, is drawn to its own "
+                             "largest absolute value."),
+            std::string::npos);
+}
+
 // The moveout lines' colour, antialiased or not, and nothing of the traces' blue.
 bool isMoveout(const Rgb &p) {
   return p.red - p.green >= 50 && p.red - p.blue >= 50;

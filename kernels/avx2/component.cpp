@@ -37,6 +37,13 @@ constexpr auto kColumnPicks = [] {
   return picks;
 }();
 
+// `picked` in x's lanes that register k holds of column kColumn (an
+// immediate, as the blend requires).
+template <int kColumn, std::size_t k> __m256 withPicked(__m256 x, __m256 picked) {
+  constexpr int kLanes = kColumnPicks[kColumn - 1].lanes[k];
+  return _mm256_blend_ps(x, picked, kLanes);
+}
+
 // The kernel for one column, its blends' lanes constants.
 template <int kColumn>
 void prepareColumnOf(const SampleMatrix &samples, std::int32_t rows, std::int32_t corrected,
@@ -56,11 +63,11 @@ void prepareColumnOf(const SampleMatrix &samples, std::int32_t rows, std::int32_
       return _mm256_permutevar8x32_ps(_mm256_loadu_ps(values + kLaneRows * k), index[k]);
     };
     __m256 x = picked(0);
-    x = _mm256_blend_ps(x, picked(1), pick.lanes[1]);
-    x = _mm256_blend_ps(x, picked(2), pick.lanes[2]);
-    x = _mm256_blend_ps(x, picked(3), pick.lanes[3]);
-    x = _mm256_blend_ps(x, picked(4), pick.lanes[4]);
-    x = _mm256_blend_ps(x, picked(5), pick.lanes[5]);
+    x = withPicked<kColumn, 1>(x, picked(1));
+    x = withPicked<kColumn, 2>(x, picked(2));
+    x = withPicked<kColumn, 3>(x, picked(3));
+    x = withPicked<kColumn, 4>(x, picked(4));
+    x = withPicked<kColumn, 5>(x, picked(5));
     const __m256i rowIndex = _mm256_add_epi32(laneRows, _mm256_set1_epi32(row));
     const __m256 removed =
         _mm256_sub_ps(_mm256_sub_ps(x, offset), _mm256_mul_ps(slope, _mm256_cvtepi32_ps(rowIndex)));

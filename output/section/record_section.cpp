@@ -51,6 +51,8 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
   SectionFrame &frame = section.frame;
   frame.path = path;
   frame.options = options;
+  if (options.filter.kind != FilterKind::none)
+    section.filter = std::make_unique<SectionFilter>();
   // One amplitude scale needs every trace's peak, a reduced axis without both
   // ends of a window every trace's shift, and the traces' height in a
   // distance window how many it holds.
@@ -76,13 +78,26 @@ void beginRecordSection(RecordSection &section, const OutputListing &listing) {
   frame.listing = listing;
   frame.listing.title = frame.title;
   frame.listing.keptSamples = std::max(listing.keptSamples, 0);
+  frame.times = listingTimes(listing);
   frame.place = placementFor(listing.traceCount);
   section.traces.counts = {};
-  if (frame.options.filter.kind != FilterKind::none)
-    section.filter = designButterworth(frame.options.filter, listing.samplingInterval);
-  if (!frame.pathsAtEnd)
-    frame.time = sectionTimeAxis(frame.listing, frame.options, section.traces);
-  writeSectionStart(section.file, frame, captionLineCount(frame.options));
+  if (section.filter)
+    section.filter->sections = designButterworth(frame.options.filter, listing.samplingInterval);
+  if (frame.pathsAtEnd)
+    return; // the picture starts at the end, when its caption is known
+  frame.time = sectionTimeAxis(frame.listing, frame.options, section.traces);
+  // The caption's room, before the traces tell it: as for every trace of
+  // the listing offset, and beyond the reduction and the time window, which
+  // wraps as many lines as any caption of fewer or none does. Without a
+  // reduction every trace keeps the same samples of the window.
+  const SectionOptions &options = frame.options;
+  const bool reduced = options.reduction > 0.0;
+  const bool maybeOutside =
+      options.time.given() && (reduced || samplesInWindow(frame.listing, options, 0.0f).count == 0);
+  const int all = listing.traceCount;
+  const TraceCounts most{all, all, reduced ? all : 0, maybeOutside ? all : 0};
+  frame.captionLines = static_cast<int>(sectionCaption(frame, most, {}, all).lines.size());
+  writeSectionStart(section.file, frame, frame.captionLines);
 }
 
 void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
@@ -108,6 +123,8 @@ void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
   const SampleRun run = samplesInWindow(section.frame.listing, options, trace.distance);
   traces.firstSamples[k] = run.first;
   traces.sampleCounts[k] = run.count;
+  if (options.time.given() && run.count == 0)
+    ++traces.counts.outsideTime;
 }
 
 void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples) {
@@ -117,9 +134,10 @@ void drawSectionComponent(RecordSection &section, char letter, std::span<const f
   if (!traces.latestIsDrawn || panel == std::string_view::npos)
     return;
   const int k = traces.counts.drawn - 1;
-  if (section.filter.count > 0) {
-    const std::span<float> filtered = std::span(section.filtered).first(samples.size());
-    filterZeroPhase(section.filter, samples, filtered, section.filterScratch);
+  if (section.filter) {
+    SectionFilter &filter = *section.filter;
+    const std::span<float> filtered = std::span(filter.filtered).first(samples.size());
+    filterZeroPhase(filter.sections, samples, filtered, filter.scratch);
     samples = filtered;
   }
   const std::size_t first = static_cast<std::size_t>(traces.firstSamples[k]);
@@ -142,7 +160,18 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
   if (frame.pathsAtEnd) {
     frame.place = placementFor(frame.listing.traceCount, traces.counts.drawn);
     frame.time = sectionTimeAxis(frame.listing, frame.options, traces);
-    frame.reference = referenceMagnitude(frame.options, traces);
+    frame.reference = sectionReference(frame.options, traces);
+  }
+  const std::span<const float> positions(traces.positions.data(),
+                                         static_cast<std::size_t>(traces.counts.drawn));
+  const Axis vertical = verticalAxis(frame.options, positions);
+  const int offset =
+      placeRows(positions, vertical, frame.place, traces.order, traces.rows, traces.blocks);
+  const SectionCaption caption =
+      sectionCaption(frame, traces.counts, unweightedTraces(frame.options, traces), offset);
+  if (frame.pathsAtEnd) {
+    frame.captionLines = static_cast<int>(caption.lines.size());
+    writeSectionStart(section.file, frame, frame.captionLines);
     writeSpooledPaths(section);
     if (section.spool.error != 0) {
       failure =
@@ -152,17 +181,11 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
     closeSpool(section.spool);
   }
   writeTexts(section.file, {"</defs>\n"});
-  const std::span<const float> positions(traces.positions.data(),
-                                         static_cast<std::size_t>(traces.counts.drawn));
-  const Axis vertical = verticalAxis(frame.options, positions);
-  const int offset =
-      placeRows(positions, vertical, frame.place, traces.order, traces.rows, traces.blocks);
   writeSectionTraces(section.file, frame, traces);
   writeMoveoutLines(section.file, frame, traces, vertical);
   writeFramesAndAxes(section.file, frame, vertical);
   writeTraceLabels(section.file, frame, traces);
-  writeHeadingAndCaption(section.file, frame,
-                         sectionCaption(frame.listing, frame.options, traces.counts, offset));
+  writeHeadingAndCaption(section.file, frame, caption);
   writeTexts(section.file, {"</svg>\n"});
   if (!flushSink(section.file)) {
     failure = systemFailure(quoted(frame.path), "write", section.file.error);

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -34,6 +35,13 @@ struct SectionTrace {
   float azimuth = 0.0f;  // degrees
 };
 
+// The filter of the drawn components, designed at the header, and its storage.
+struct SectionFilter {
+  ZeroPhaseFilter sections;
+  FilterScratch scratch;
+  std::array<float, kMaxSamples> filtered; // the component being drawn
+};
+
 struct RecordSection {
   SectionFrame frame;
   SectionTraces traces;
@@ -41,10 +49,8 @@ struct RecordSection {
   ReplacedFile picture;                                // put in place when complete
   TextSink file;                                       // the picture's text, into `picture`
   std::array<ColumnExtremes, kSectionColumns> columns; // of the component being drawn
-  ZeroPhaseFilter filter; // of the drawn components, designed at the header; none: no sections
-  FilterScratch filterScratch;
-  std::array<float, kMaxSamples> filtered;       // the component being drawn, filtered
-  std::array<char, std::size_t{1} << 16> buffer; // of `file`
+  std::unique_ptr<SectionFilter> filter;               // only with a filter
+  std::array<char, std::size_t{1} << 16> buffer;       // of `file`
 };
 
 // Creates the scratch file that a scale of the whole section needs, then the

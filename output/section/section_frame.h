@@ -22,6 +22,20 @@ inline constexpr int kMostSectionPanels = static_cast<int>(kPreparedComponentLet
 inline constexpr const char *kStrokeColour = "#1c3f7a";
 inline constexpr const char *kFillColour = "#6a84b6";
 
+// One scale for the whole section: the largest weighted magnitude, or its
+// natural logarithm where the weights lie beyond the doubles.
+struct SectionReference {
+  double value = 0.0;
+  bool logarithmic = false;
+};
+
+// The caption's times, as the listing writes them.
+struct ListingTimes {
+  std::string start;   // the header's
+  std::string end;     // the header's
+  std::string keptEnd; // of the last kept sample
+};
+
 // What the picture is drawn against: the options from the start, the
 // listing from its header, and the placement, time axis and reference scale
 // once the paths can be written (at the header, or at the end where they
@@ -32,15 +46,18 @@ struct SectionFrame {
   OutputListing listing; // its title points into `title`
   SectionOptions options;
   SectionPlacement place;
+  ListingTimes times;
   Axis time;
-  double reference = 0.0;  // the largest weighted magnitude, for one scale of the whole section
+  SectionReference reference;
   bool pathsAtEnd = false; // the paths wait in the scratch file until every trace is seen
+  int captionLines = 0;    // the room the picture's height leaves for the caption
 };
 
 struct TraceCounts {
-  int seen = 0;      // traces seen, the latest one's number
-  int drawn = 0;     // within the distance window, kMaxTraces at most
-  int unreduced = 0; // within the window but left out, their reduced time not finite
+  int seen = 0;        // traces seen, the latest one's number
+  int drawn = 0;       // within the distance window, kMaxTraces at most
+  int unreduced = 0;   // within the window but left out, their reduced time not finite
+  int outsideTime = 0; // drawn, but without a sample in the time window
 };
 
 // The traces seen, and of those drawn, in the listing's order, what their

@@ -80,6 +80,11 @@ void closeStrokesOpenLabels(TextSink &out) {
                    kMoveoutColour, "\">\n"});
 }
 
+// About, of "<V> km/s" in 9-pixel type.
+double labelWidth(double velocity) {
+  return kLabelCharacter * static_cast<double>(std::string_view(shortestText(velocity)).size() + 5);
+}
+
 void writeLabel(TextSink &out, Point at, std::string_view anchor, double velocity) {
   writeTexts(out, {R"(<text x=")", coordinateText(at.x), R"(" y=")", coordinateText(at.y),
                    R"(" text-anchor=")", anchor, "\">", shortestText(velocity), " km/s</text>\n"});
@@ -123,16 +128,30 @@ void writeLines(TextSink &out, const SectionFrame &frame, const Axis &vertical) 
                  farBelow ? last : first};
     }
     closeStrokesOpenLabels(out);
+    // The labels placed so far, their left and right ends and baselines.
+    std::array<std::array<double, 3>, kMostMoveoutLines> placed{};
+    int labels = 0;
     for (int v = 0; v < options.lines.count; ++v) {
       auto [near, far] = ends[v];
       if (!clipToPanel(near, far, c, place))
         continue;
-      // The label beside the line, on the side away from it, within the panel.
+      // The label beside the line, on the side away from it, within the
+      // panel, moved a line further in while it would cover an earlier one.
       const bool right = far.x >= near.x;
       const bool down = far.y >= near.y;
-      const Point at{far.x + (right ? -kLabelInset : kLabelInset),
-                     far.y + (down ? -kLabelInset : kLabelInset + 7.0)};
-      writeLabel(out, at, right ? "end" : "start", options.lines.velocities[v]);
+      const double velocity = options.lines.velocities[v];
+      const double width = labelWidth(velocity);
+      Point at{far.x + (right ? -kLabelInset : kLabelInset),
+               far.y + (down ? -kLabelInset : kLabelInset + 7.0)};
+      const double left = right ? at.x - width : at.x;
+      const auto covers = [&](const std::array<double, 3> &other) {
+        return left < other[1] && left + width > other[0] &&
+               std::fabs(at.y - other[2]) < kLabelLine;
+      };
+      while (std::any_of(placed.begin(), placed.begin() + labels, covers))
+        at.y += down ? -kLabelLine : kLabelLine;
+      placed[labels++] = {left, left + width, at.y};
+      writeLabel(out, at, right ? "end" : "start", velocity);
     }
     writeTexts(out, {"</g>\n"});
   }
@@ -181,8 +200,7 @@ void writeMarks(TextSink &out, const SectionFrame &frame, const SectionTraces &t
       if (!std::isfinite(xs[v]) || xs[v] < panelLeft(c) || xs[v] > panelLeft(c) + kPanelWidth)
         continue;
       const double velocity = options.lines.velocities[v];
-      const double width = kLabelCharacter *
-                           static_cast<double>(std::string_view(shortestText(velocity)).size() + 5);
+      const double width = labelWidth(velocity);
       int level = 0;
       while (level + 1 < kMostMoveoutLines && reach[level] > xs[v] - width / 2.0)
         ++level;

@@ -189,8 +189,9 @@ void writeHeadingAndCaption(TextSink &out, const SectionFrame &frame,
                      std::string_view(&name, 1), "</text>\n"});
   }
   const double first = kSectionTop + frame.place.panelHeight + kBelowPanels + kCaptionLine;
-  for (int i = 0; i < caption.count; ++i)
-    writeTexts(out, {R"(<text x="12" y=")", coordinateText(first + i * kCaptionLine),
+  for (std::size_t i = 0; i < caption.lines.size(); ++i)
+    writeTexts(out, {R"(<text x=")", coordinateText(kCaptionLeft), R"(" y=")",
+                     coordinateText(first + static_cast<double>(i) * kCaptionLine),
                      R"(" font-size="11">)", xmlText(caption.lines[i]), "</text>\n"});
   writeTexts(out, {"</g>\n"});
 }
