@@ -15,7 +15,9 @@
 namespace zk {
 namespace {
 
-// `set` with each empty entry taken from `lower`.
+#if ZK_X86_64_KERNELS
+// `set` with each empty entry taken from `lower`; only the x86-64 list has
+// sets above the portable one.
 KernelSet filledFrom(KernelSet set, const KernelSet &lower) {
   if (set.readUsualLines == nullptr)
     set.readUsualLines = lower.readUsualLines;
@@ -29,6 +31,7 @@ KernelSet filledFrom(KernelSet set, const KernelSet &lower) {
     set.decimateToColumns = lower.decimateToColumns;
   return set;
 }
+#endif
 
 // The one ordered list: best first, the portable set always last. Built on
 // first use, not at namespace scope: a function's address is no constant

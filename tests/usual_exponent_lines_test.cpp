@@ -1,7 +1,9 @@
-// The vector kernels of the (5e10.4) lines against the portable,
-// field-by-field one; the latter is checked against the library's exact conversion in
-// trace_file_samples_test.cpp and by the fuzzers. An opt-in test takes every
-// float through the lines and compares it with the exact reference.
+// Every kernel set's (5e10.4) lines, the portable one's among them, against
+// the lines written field by field (writeUsualExponentFields, which is checked
+// against the library's exact conversion in trace_file_samples_test.cpp and by
+// the fuzzers). An opt-in test takes every float through the lines and
+// compares it with the exact reference.
+#include "format/number_fields.h"
 #include "format/usual_exponent_lines.h"
 #include "kernels/dispatch.h"
 #include "support/exact_fields.h"
@@ -22,17 +24,20 @@
 namespace zk {
 namespace {
 
-// Each vector kernel against the portable one, each with a guard character
-// after the lines that none may touch.
+// Each kernel set against the lines written field by field, each with a
+// guard character after the lines that none may touch.
 void expectSameLines(const std::vector<float> &values) {
-  const std::size_t size = usualExponentLinesSize(values.size());
-  std::string portable(size + 1, '#');
-  portableKernels().writeExponentLines(values, portable.data());
-  ASSERT_EQ(portable.back(), '#');
-  for (const KernelSet *set : vectorKernelSets()) {
-    std::string vector(size + 1, '#');
-    set->writeExponentLines(values, vector.data());
-    ASSERT_EQ(vector, portable) << set->name;
+  std::string fieldByField;
+  for (std::size_t first = 0; first < values.size(); first += kUsualFieldsPerLine) {
+    const std::size_t count = std::min(kUsualFieldsPerLine, values.size() - first);
+    std::string line(count * kUsualFieldWidth, ' ');
+    writeUsualExponentFields({values.data() + first, count}, line.data());
+    fieldByField += line + "\n";
+  }
+  for (const KernelSet *set : everyKernelSet()) {
+    std::string lines(usualExponentLinesSize(values.size()) + 1, '#');
+    set->writeExponentLines(values, lines.data());
+    ASSERT_EQ(lines, fieldByField + "#") << set->name;
   }
 }
 

@@ -9,23 +9,23 @@
 #include <array>
 #include <cstdint>
 
-ZK_BEGIN_TARGET_AVX512
-namespace zk::avx512 {
-
-using namespace kernel_shared;
-
-namespace {
-
-// The AVX-512 path checks the line's columns in two 64-byte pieces (columns
-// 0-63 and 11-74), gathers each amplitude's digits and signs into a 64-bit
-// lane by one byte permutation, and turns them into integers with two
+// A line alone: the AVX-512 kernel checks its columns in two 64-byte pieces
+// (columns 0-63 and 11-74), gathers each amplitude's digits and signs into a
+// 64-bit lane by one byte permutation, and turns them into integers with two
 // multiply-adds. It rounds the seven fields in lanes as the short conversion
 // does: where every power of ten is a float, by the same float operations;
 // otherwise in doubles, the mantissa times the double nearest 10^power, taken
 // when no float midpoint lies within the product's error and the value is a
 // normal float, and then it is the float nearest the exact value. Zero
 // mantissas give a signed zero at any power. A line with a field that is
-// neither goes to the portable path, which decides it as ever.
+// neither goes to the portable kernel, which decides it as ever. Pairs of
+// lines follow below.
+ZK_BEGIN_TARGET_AVX512
+namespace zk::avx512 {
+
+using namespace kernel_shared;
+
+namespace {
 
 constexpr std::size_t kTailStart = kLineWidth - 64;
 namespace lanes = short_decimal_detail;

@@ -2,19 +2,167 @@
 
 #include "format/number_fields.h"
 #include "format/usual_exponent_lines.h"
+#include "kernels/shared.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
+// Four lines (twenty values) at a time, four values a step in 16-byte
+// vectors of GCC's extensions, which the compiler lowers to SSE2 on x86-64
+// and to NEON on aarch64; the lines after the last whole block, and any value
+// a step declines, field by field.
 namespace zk::portable {
 
+using namespace kernel_shared;
+
+namespace {
+
+using Words = std::uint32_t __attribute__((vector_size(16)));
+using SignedWords = std::int32_t __attribute__((vector_size(16)));
+using HalfWords = std::uint16_t __attribute__((vector_size(16)));
+using Floats = float __attribute__((vector_size(16)));
+using Doubles = double __attribute__((vector_size(16)));
+using DoubleWords = std::uint64_t __attribute__((vector_size(16)));
+
+// Nonzero when any lane of `mask` is.
+std::uint64_t anyLane(Words mask) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &mask, sizeof halves);
+  return halves[0] | halves[1];
+}
+
+// The low halves of the four 64-bit lanes, side by side.
+Words lowHalves(DoubleWords a, DoubleWords b) {
+  return __builtin_shufflevector(reinterpret_cast<Words>(a), reinterpret_cast<Words>(b), 0, 2, 4,
+                                 6);
+}
+
+// Each 16-bit lane (below 100) as its two digits' values, the tens first in
+// memory: x / 10 = (x × 103) >> 10 below 179, the product within 16 bits.
+Words tensAndOnes(Words pairs) {
+  const HalfWords x = reinterpret_cast<HalfWords>(pairs);
+  const HalfWords tens = (x * 103) >> 10;
+  return reinterpret_cast<Words>(tens | (x - tens * 10) << 8);
+}
+
+// Four e10.4 fields, of values[i] at fields[i]; false (nothing written) when
+// one of the values is zero, subnormal or not finite, or lies near a rounding
+// midpoint of its fourth digit: those take the field-by-field path.
+bool placeFourFields(const float *values, char *const (&fields)[4]) {
+  Words bits;
+  std::memcpy(&bits, values, sizeof bits);
+  const Words biased = bits << 1 >> 24;
+  if (anyLane(biased - 1 > 253) != 0) // biased 0 or 255
+    return false;
+
+  // Each magnitude times its octave's scale, in doubles: exact enough that
+  // only values near a midpoint can round otherwise than the exact value.
+  const Doubles scales01 = {kOctaveScales[biased[0]], kOctaveScales[biased[1]]};
+  const Doubles scales23 = {kOctaveScales[biased[2]], kOctaveScales[biased[3]]};
+  const Floats magnitudes = reinterpret_cast<Floats>(bits & 0x7FFFFFFF);
+  const Doubles lower01 =
+      __builtin_convertvector(__builtin_shufflevector(magnitudes, magnitudes, 0, 1), Doubles) *
+      scales01;
+  const Doubles lower23 =
+      __builtin_convertvector(__builtin_shufflevector(magnitudes, magnitudes, 2, 3), Doubles) *
+      scales23;
+  // From 10^4 on the value is in the octave's second decade: times 0.1,
+  // chosen by a mask (1.0 with the bits that turn it into 0.1 flipped), so
+  // that no branch depends on the value.
+  const DoubleWords next01 = reinterpret_cast<DoubleWords>(lower01 >= 10000.0);
+  const DoubleWords next23 = reinterpret_cast<DoubleWords>(lower23 >= 10000.0);
+  const std::uint64_t one = std::bit_cast<std::uint64_t>(1.0);
+  const std::uint64_t toTenth = one ^ std::bit_cast<std::uint64_t>(0.1);
+  const Doubles scaled01 = lower01 * reinterpret_cast<Doubles>(one ^ (next01 & toTenth));
+  const Doubles scaled23 = lower23 * reinterpret_cast<Doubles>(one ^ (next23 & toTenth));
+
+  // Rounded to the nearest integer in fixed point: plus one half, then the
+  // integer above the point and the fraction below it.
+  const std::uint64_t half = std::uint64_t{1} << (kFractionBits - 1);
+  const DoubleWords fixed01 =
+      (reinterpret_cast<DoubleWords>(scaled01 + kFixedPointOffset) & kFixedPointMask) + half;
+  const DoubleWords fixed23 =
+      (reinterpret_cast<DoubleWords>(scaled23 + kFixedPointOffset) & kFixedPointMask) + half;
+  // A fraction (after the half) near 0 or, wrapping, near 1 lies near a midpoint.
+  const Words shifted =
+      ((lowHalves(fixed01, fixed23) & kFractionMask) + kMidpointMarginIn2ToMinus28) & kFractionMask;
+  if (anyLane(shifted <= 2 * kMidpointMarginIn2ToMinus28) != 0)
+    return false;
+  Words digits = lowHalves(fixed01 >> kFractionBits, fixed23 >> kFractionBits); // 1000 … 10000
+
+  // The exponent: the octave's, one more in its second decade, one more
+  // where rounding carried (9.9995 → 0.1000E+02); the masks are -1 where true.
+  const SignedWords nextDecade = reinterpret_cast<SignedWords>(lowHalves(next01, next23));
+  const SignedWords carried = reinterpret_cast<SignedWords>(digits == 10000);
+  digits -= reinterpret_cast<Words>(carried) & (10000 - 1000);
+  const SignedWords octave =
+      ((reinterpret_cast<SignedWords>(biased) - 127) * kLog10Of2In4096ths >> 12) + 1;
+  const SignedWords exponent = octave - nextDecade - carried;
+
+  // Two digits a 16-bit lane: x / 100 = (x × 5243) >> 19 below 43699.
+  const Words high = (digits * 5243) >> 19;
+  const Words low = digits - high * 100;
+  const Words digitText = tensAndOnes(high | low << 16) + 0x30303030; // "dddd"
+  // "E+dd" or "E-dd": the magnitude's two digits in the upper 16 bits.
+  const SignedWords negative = exponent >> 31;
+  const Words magnitude = reinterpret_cast<Words>((exponent ^ negative) - negative);
+  const Words exponentText = 0x30302B45 +
+                             (reinterpret_cast<Words>(negative) & 0x0200) + // '+' → '-'
+                             (tensAndOnes(magnitude) << 16);
+
+  // Per field: "0." or "-.", then the digits and the exponent, eight bytes.
+  const DoubleWords pieces[2] = {
+      reinterpret_cast<DoubleWords>(__builtin_shufflevector(digitText, exponentText, 0, 4, 1, 5)),
+      reinterpret_cast<DoubleWords>(__builtin_shufflevector(digitText, exponentText, 2, 6, 3, 7))};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint64_t piece = pieces[i / 2][i % 2];
+    std::memcpy(fields[i] + 2, &piece, sizeof piece);
+    fields[i][0] = std::signbit(values[i]) ? '-' : '0';
+    fields[i][1] = '.';
+  }
+  return true;
+}
+
+constexpr std::size_t kBlockLines = 4;
+constexpr std::size_t kBlockValues = kBlockLines * kUsualFieldsPerLine; // five steps of four
+
+// Four whole lines: values in steps of four, each value at its place in its line.
+void placeFourLines(const float *values, char *text) {
+  // Unrolled, so that every place is a constant offset.
+#pragma GCC unroll 5
+  for (std::size_t step = 0; step < kBlockValues; step += 4) {
+    char *const fields[4] = {text + placeOf(step), text + placeOf(step + 1),
+                             text + placeOf(step + 2), text + placeOf(step + 3)};
+    if (!placeFourFields(values + step, fields))
+      for (std::size_t i = 0; i < 4; ++i)
+        writeUsualExponentFields({values + step + i, 1}, fields[i]);
+  }
+  for (std::size_t line = 1; line <= kBlockLines; ++line)
+    text[line * kLineSize - 1] = '\n';
+}
+
 // Field by field, each line's end after its (up to five) fields.
-void writeExponentLines(std::span<const float> values, char *text) {
+void writeFieldByField(std::span<const float> values, char *text) {
   for (std::size_t first = 0; first < values.size(); first += kUsualFieldsPerLine) {
     const std::size_t count = std::min(kUsualFieldsPerLine, values.size() - first);
     writeUsualExponentFields(values.subspan(first, count), text);
     text += count * kUsualFieldWidth;
     *text++ = '\n';
   }
+}
+
+} // namespace
+
+void writeExponentLines(std::span<const float> values, char *text) {
+  std::size_t first = 0;
+  for (; first + kBlockValues <= values.size(); first += kBlockValues) {
+    placeFourLines(values.data() + first, text);
+    text += kBlockLines * kLineSize;
+  }
+  writeFieldByField(values.subspan(first), text);
 }
 
 } // namespace zk::portable

@@ -72,8 +72,15 @@ RunResult ScratchDirectory::run(const std::vector<std::string> &parameters,
 
 pid_t ScratchDirectory::start(const std::vector<std::string> &parameters,
                               const StandardDescriptors &descriptors) const {
-  const std::string program = ZK_CONVERTER;
-  std::vector<char *> argv{const_cast<char *>(program.c_str())};
+  // A converter built for another processor runs under the emulator that
+  // CTest starts this binary with: the system may not start it directly.
+  static const std::vector<std::string> emulator{ZK_CONVERTER_EMULATOR};
+  const std::string converter = ZK_CONVERTER;
+  const std::string &program = emulator.empty() ? converter : emulator.front();
+  std::vector<char *> argv;
+  for (const std::string &word : emulator)
+    argv.push_back(const_cast<char *>(word.c_str()));
+  argv.push_back(const_cast<char *>(converter.c_str()));
   for (const std::string &parameter : parameters)
     argv.push_back(const_cast<char *>(parameter.c_str()));
   argv.push_back(nullptr);
@@ -96,7 +103,7 @@ pid_t ScratchDirectory::start(const std::vector<std::string> &parameters,
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child = -1;
   const int error =
-      posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+      posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {

@@ -1,5 +1,6 @@
 // A scratch working directory for the end-to-end tests and one run of the
-// converter binary (ZK_CONVERTER) in it, with its console and standard error
+// converter binary (ZK_CONVERTER, started through ZK_CONVERTER_EMULATOR where
+// the build gives one) in it, with its console and standard error
 // captured.
 
 #pragma once
