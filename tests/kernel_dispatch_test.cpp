@@ -11,6 +11,24 @@
 namespace zk {
 namespace {
 
+// A kernel called from this file's static initialiser, before main and in
+// no particular order with the other files' initialisers: the choice is made
+// on that first use, so the call finds a kernel.
+std::size_t linesReadAtStart() {
+  const std::string line =
+      "   0.0100 0.4356E-01 0.2370E-01 -.3368E-01 -.5031E-02 0.2659E-01 -.1848E-01\n";
+  float time = 0.0f;
+  float amplitudes[6] = {};
+  std::size_t length = 0;
+  return activeKernels().readUsualLines(line, 1, &time, amplitudes, length);
+}
+const std::size_t kLinesReadAtStart = linesReadAtStart();
+
+TEST(KernelSets, ChosenOnFirstUseEvenFromAStaticInitialiser) {
+  EXPECT_EQ(kLinesReadAtStart, 1u);
+  EXPECT_TRUE(runsHere(activeKernels()));
+}
+
 // Best first: each set needs every feature the set after it needs, the
 // portable one none; names unique; every entry filled, an empty slot of a
 // target by a lower one's kernel.
