@@ -91,7 +91,7 @@ void BM_ReadSampleLine(benchmark::State &state) {
 BENCHMARK(BM_ReadSampleLine);
 
 // The same lines by each path of the fast path this processor offers:
-// 0 portable, 1 AVX-512.
+// 0 portable, 1 AVX-512, 2 AVX2.
 void BM_ReadUsualSampleLineBy(benchmark::State &state) {
   const auto path = static_cast<SampleLinePath>(state.range(0));
   if (!sampleLinePathAvailable(path)) {
@@ -102,7 +102,7 @@ void BM_ReadUsualSampleLineBy(benchmark::State &state) {
     return readUsualSampleLineBy(path, line, time, amplitudes);
   });
 }
-BENCHMARK(BM_ReadUsualSampleLineBy)->DenseRange(0, 1);
+BENCHMARK(BM_ReadUsualSampleLineBy)->DenseRange(0, 2);
 
 // The same traces' lines as the converter reads them from its block: a
 // whole trace's usual lines in one call, by each path this processor offers.
@@ -134,7 +134,7 @@ void BM_ReadUsualSampleLinesOfBy(benchmark::State &state) {
   }
   reportTimePerField(state, static_cast<std::int64_t>(kTraceLines) * kSampleLineFields);
 }
-BENCHMARK(BM_ReadUsualSampleLinesOfBy)->DenseRange(0, 1);
+BENCHMARK(BM_ReadUsualSampleLinesOfBy)->DenseRange(0, 2);
 
 // The same lines through the general record reader, the path of every line
 // not in the producer's exact shape: its fields go to the short-field
@@ -201,7 +201,7 @@ void BM_WriteTraceSamples(benchmark::State &state) {
 BENCHMARK(BM_WriteTraceSamples);
 
 // The lines of the same values by each path this processor offers:
-// 0 field by field, 1 SSE2, 2 AVX-512.
+// 0 field by field, 1 SSE2, 2 AVX-512, 3 AVX2.
 void BM_WriteUsualExponentLinesBy(benchmark::State &state) {
   const auto path = static_cast<ExponentLinesPath>(state.range(0));
   if (!exponentLinesPathAvailable(path)) {
@@ -220,7 +220,7 @@ void BM_WriteUsualExponentLinesBy(benchmark::State &state) {
   }
   reportTimePerField(state, kTraceValues);
 }
-BENCHMARK(BM_WriteUsualExponentLinesBy)->DenseRange(0, 2);
+BENCHMARK(BM_WriteUsualExponentLinesBy)->DenseRange(0, 3);
 
 } // namespace
 } // namespace zk

@@ -2,7 +2,9 @@
 
 #include "format/number_fields.h"
 #include "format/powers_of_ten.h"
+#include "format/usual_exponent_scaling.h"
 #include "format/vector_target.h"
+#include "kernels/avx2/text_kernels_avx2.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +18,7 @@
 namespace zk {
 namespace {
 
-constexpr std::size_t kLineSize = kUsualFieldsPerLine * kUsualFieldWidth + 1;
+using namespace exponent_lines;
 
 // One line of `count` (1 to 5) fields and its end; returns what follows it.
 char *placeLinePortably(const float *values, std::size_t count, char *text) {
@@ -27,42 +29,6 @@ char *placeLinePortably(const float *values, std::size_t count, char *text) {
 }
 
 #if defined(__SSE2__)
-
-// The decimal exponent E of the smallest value with the biased float
-// exponent b, 10^(E-1) ≤ 2^(b-127) < 10^E: floor((b - 127) × log10 2) + 1,
-// the product as (k × 1233) >> 12, exact for every |k| < 128 (checked below
-// against the wider (k × 78913) >> 18), in 16-bit lanes.
-constexpr int kLog10Of2In4096ths = 1233;
-constexpr int octaveDecimalExponent(int biased) {
-  return ((biased - 127) * kLog10Of2In4096ths >> 12) + 1;
-}
-static_assert([] {
-  for (int b = 1; b <= 254; ++b)
-    if (octaveDecimalExponent(b) != ((b - 127) * 78913 >> 18) + 1)
-      return false;
-  return true;
-}());
-
-// 10^(4 - E) for every normal biased exponent: it scales the octave's values
-// to [1000, 20000); values from 10^E on get a further tenth.
-constexpr auto kOctaveScales = [] {
-  std::array<double, 256> scales{};
-  for (int b = 1; b <= 254; ++b)
-    scales[static_cast<std::size_t>(b)] =
-        kDoublePowers[4 - octaveDecimalExponent(b) - kMinDoublePower];
-  return scales;
-}();
-
-// The fixed point of the scaled value (below 2^15) with 28 bits after the
-// point, as adding 2^24 leaves it in the low bits of a double, and how close
-// to a midpoint (in units of 2^-28) a value may lie before the exact
-// conversion must decide: the scaled value is off by a few units in the last
-// place of a double (under 2^-36) and the fixed point by half a unit more.
-constexpr double kFixedPointOffset = 0x1p24;
-constexpr std::int64_t kFixedPointMask = (std::int64_t{1} << 52) - 1;
-constexpr int kFractionBits = 28;
-constexpr std::int32_t kFractionMask = (std::int32_t{1} << kFractionBits) - 1;
-constexpr std::int32_t kMidpointMarginIn2ToMinus28 = 256;
 
 // Four e10.4 fields, of values[i] at fields[i]; false (nothing written) when
 // one of the values is zero, subnormal or not finite, or lies near a rounding
@@ -179,20 +145,15 @@ constexpr std::size_t kBlockValues = kBlockLines * kUsualFieldsPerLine; // five 
 
 // Four whole lines: values in steps of four, each value at its place in its line.
 void placeFourLines(const float *values, char *text) {
-  const auto at = [text](std::size_t value) {
-    return text + value / kUsualFieldsPerLine * kLineSize +
-           value % kUsualFieldsPerLine * kUsualFieldWidth;
-  };
+  const auto at = [text](std::size_t value) { return text + placeOf(value); };
   // Unrolled, so that every place is a constant offset.
 #pragma GCC unroll 5
   for (std::size_t step = 0; step < kBlockValues; step += 4) {
     char *const fields[4] = {at(step), at(step + 1), at(step + 2), at(step + 3)};
     if (!placeFourFields(values + step, fields))
-      for (std::size_t i = 0; i < 4; ++i)
-        writeUsualExponentFields({values + step + i, 1}, fields[i]);
+      placeFieldsOneByOne(values, step, 4, text);
   }
-  for (std::size_t line = 1; line <= kBlockLines; ++line)
-    text[line * kLineSize - 1] = '\n';
+  endLines(kBlockLines, text);
 }
 
 #endif
@@ -210,10 +171,6 @@ constexpr std::size_t kWideBlockLines = 16;
 constexpr std::size_t kWideBlockValues = kWideBlockLines * kUsualFieldsPerLine;
 constexpr std::size_t kWideSteps = kWideBlockValues / kWideStep;
 constexpr std::size_t kPiecesPerStep = 3; // 163 or 164 characters
-
-constexpr std::size_t placeOf(std::size_t value) {
-  return value / kUsualFieldsPerLine * kLineSize + value % kUsualFieldsPerLine * kUsualFieldWidth;
-}
 
 // One 64-byte piece of a step's text: for each byte, where it comes from.
 // Text bytes index the digits (0-63: four a value) and exponents (64-127);
@@ -398,12 +355,8 @@ ZK_TARGET_AVX512 bool placeSixteenFields(const float *values, std::size_t step, 
 ZK_TARGET_AVX512 void placeSixteenLines(const float *values, char *text) {
   for (std::size_t step = 0; step < kWideSteps; ++step)
     if (!placeSixteenFields(values + step * kWideStep, step, text))
-      for (std::size_t i = 0; i < kWideStep; ++i) {
-        const std::size_t value = step * kWideStep + i;
-        writeUsualExponentFields({values + value, 1}, text + placeOf(value));
-      }
-  for (std::size_t line = 1; line <= kWideBlockLines; ++line)
-    text[line * kLineSize - 1] = '\n';
+      placeFieldsOneByOne(values, step * kWideStep, kWideStep, text);
+  endLines(kWideBlockLines, text);
 }
 
 ZK_END_VECTOR_PATHS
@@ -429,11 +382,9 @@ bool exponentLinesPathAvailable(ExponentLinesPath path) {
     return false;
 #endif
   case ExponentLinesPath::Avx512:
-#if defined(__x86_64__)
-    return processorHasAvx512();
-#else
-    return false;
-#endif
+    return avx512PathsRun();
+  case ExponentLinesPath::Avx2:
+    return avx2PathsRun();
   }
   return false;
 }
@@ -446,6 +397,10 @@ void writeUsualExponentLinesBy(ExponentLinesPath path, std::span<const float> va
       placeSixteenLines(values.data() + first, text);
       text += kWideBlockLines * kLineSize;
     }
+  if (path == ExponentLinesPath::Avx2) {
+    first = writeUsualExponentBlocksAvx2(values, text);
+    text += usualExponentLinesSize(first);
+  }
 #endif
 #if defined(__SSE2__)
   if (path != ExponentLinesPath::Portable)
@@ -461,7 +416,8 @@ namespace {
 
 // The widest path the processor offers, chosen once.
 ExponentLinesPath widestPath() {
-  for (const ExponentLinesPath path : {ExponentLinesPath::Avx512, ExponentLinesPath::Sse2})
+  for (const ExponentLinesPath path :
+       {ExponentLinesPath::Avx512, ExponentLinesPath::Avx2, ExponentLinesPath::Sse2})
     if (exponentLinesPathAvailable(path))
       return path;
   return ExponentLinesPath::Portable;

@@ -1,7 +1,8 @@
 // The sample lines of the trace files: lines of five e10.4 fields, as the
 // layout (5e10.4) writes them, each ended by a line end. Where the processor
 // offers AVX-512 with byte permutes (asked once at start), sixteen lines
-// (eighty values) are formatted at a time, sixteen values per step; on any
+// (eighty values) are formatted at a time, sixteen values per step; where it
+// offers AVX2, eight lines (forty values), eight values per step; on any
 // x86-64, four lines at a time with SSE2, four values per step; elsewhere,
 // for the last lines, and for any value a vector step declines, field by
 // field through writeUsualExponentFields. All give the same bytes.
@@ -29,9 +30,9 @@ void writeUsualExponentLines(std::span<const float> values, char *text);
 void writeUsualExponentLinesPortably(std::span<const float> values, char *text);
 
 // The ways of writing the lines: field by field everywhere, SSE2 on x86-64,
-// AVX-512 where the processor offers it. writeUsualExponentLines takes the
-// widest one offered; the tests and benchmarks each.
-enum class ExponentLinesPath : std::uint8_t { Portable, Sse2, Avx512 };
+// AVX-512 and AVX2 where the processor offers them. writeUsualExponentLines
+// takes the widest one offered; the tests and benchmarks each.
+enum class ExponentLinesPath : std::uint8_t { Portable, Sse2, Avx512, Avx2 };
 
 bool exponentLinesPathAvailable(ExponentLinesPath path);
 

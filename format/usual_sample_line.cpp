@@ -2,7 +2,9 @@
 
 #include "format/powers_of_ten.h"
 #include "format/short_decimal.h"
+#include "format/usual_sample_columns.h"
 #include "format/vector_target.h"
+#include "kernels/avx2/text_kernels_avx2.h"
 
 #include <array>
 #include <bit>
@@ -12,13 +14,7 @@
 namespace zk {
 namespace {
 
-// Columns of the layout (1x,f8.4,6(1x,e10.4)), from 0.
-constexpr std::size_t kTimeStart = 1;
-constexpr std::size_t kFirstAmplitudeStart = 10;
-constexpr std::size_t kAmplitudeStride = 11;
-constexpr std::size_t kAmplitudes = 6;
-constexpr std::size_t kLineWidth = kUsualSampleLineWidth;
-constexpr int kDecimals = 4;
+using namespace usual_line;
 
 // The line's columns are checked sixteen at a time, in chunks that start at
 // these columns (the last one overlaps its neighbour so that none reaches
@@ -26,48 +22,6 @@ constexpr int kDecimals = 4;
 constexpr std::size_t kChunk = 16;
 constexpr std::size_t kChunkStarts[] = {0, 16, 32, 48, kLineWidth - kChunk};
 using Chunk = unsigned char __attribute__((vector_size(kChunk)));
-
-// Beyond the ranges, columns that allow only the two ends of theirs: their
-// offset x from `low` must have (x & odd) ^ ((x >> 1) & pair) zero, which
-// leaves 0 and 3 of 0 … 3 (odd = pair = 1) or 0 and 2 of 0 … 2 (odd = 1).
-struct ColumnRanges {
-  std::array<unsigned char, kLineWidth> low{};
-  std::array<unsigned char, kLineWidth> span{};
-  std::array<unsigned char, kLineWidth> odd{};
-  std::array<unsigned char, kLineWidth> pair{};
-};
-
-// The producer's shape: time "sdd.dddd" (the three columns before the point
-// are checked one by one), amplitudes "0.ddddE±dd" or "-.ddddE±dd"; skipped
-// columns and the time's first three are free.
-constexpr ColumnRanges makeColumnRanges() {
-  ColumnRanges ranges;
-  ranges.span.fill(0xFF);
-  const auto set = [&](std::size_t column, char low, char high) {
-    ranges.low[column] = static_cast<unsigned char>(low);
-    ranges.span[column] = static_cast<unsigned char>(high - low);
-  };
-  const auto digits = [&](std::size_t first, std::size_t count) {
-    for (std::size_t i = first; i < first + count; ++i)
-      set(i, '0', '9');
-  };
-  set(kTimeStart + 3, '.', '.');
-  digits(kTimeStart + 4, 4);
-  for (std::size_t k = 0; k < kAmplitudes; ++k) {
-    const std::size_t f = kFirstAmplitudeStart + kAmplitudeStride * k;
-    set(f, '-', '0'); // exactly '-' or '0'
-    ranges.odd[f] = ranges.pair[f] = 1;
-    set(f + 1, '.', '.');
-    digits(f + 2, 4);
-    set(f + 6, 'E', 'E');
-    set(f + 7, '+', '-'); // exactly '+' or '-'
-    ranges.odd[f + 7] = 1;
-    digits(f + 8, 2);
-  }
-  return ranges;
-}
-
-constexpr ColumnRanges kRanges = makeColumnRanges();
 
 // Nonzero when one of the line's first kLineWidth columns lies outside its
 // range, or is a line end (which the free columns would otherwise let pass).
@@ -165,38 +119,6 @@ bool readPortably(std::string_view line, float &time, float *amplitudes) {
   return true;
 }
 
-// The length, line end included, of the usual line at the start of `text`;
-// 0 when the text holds no line of exactly the usual width there.
-std::size_t usualLineLength(std::string_view text) {
-  if (text.size() <= kLineWidth)
-    return 0;
-  if (text[kLineWidth] == '\n')
-    return kLineWidth + 1;
-  if (text[kLineWidth] == '\r' && text.size() > kLineWidth + 1 && text[kLineWidth + 1] == '\n')
-    return kLineWidth + 2;
-  return 0;
-}
-
-using LineReadFunction = bool (*)(std::string_view, float &, float *);
-
-// The usual lines at the start of `text`, each by `readLine`.
-template <LineReadFunction readLine>
-std::size_t readLinesWith(std::string_view text, std::size_t maxLines, float *times,
-                          float *amplitudeRows, std::size_t &length) {
-  std::size_t lines = 0;
-  std::size_t taken = 0;
-  for (; lines < maxLines; ++lines) {
-    const std::string_view rest = text.substr(taken);
-    const std::size_t lineLength = usualLineLength(rest);
-    if (lineLength == 0 ||
-        !readLine(rest.substr(0, kLineWidth), times[lines], amplitudeRows + kAmplitudes * lines))
-      break;
-    taken += lineLength;
-  }
-  length = taken;
-  return lines;
-}
-
 std::size_t readLinesPortably(std::string_view text, std::size_t maxLines, float *times,
                               float *amplitudeRows, std::size_t &length) {
   return readLinesWith<readPortably>(text, maxLines, times, amplitudeRows, length);
@@ -225,15 +147,6 @@ constexpr std::int64_t kMidpointLow =
 constexpr std::int64_t kMidpointSpan = 2 * lanes::kMidpointMarginInDoubleUlps;
 constexpr std::int64_t kDoubleOfInteger = 0x4330000000000000; // 2^52: its low bits hold an integer
 constexpr std::int64_t kFloatSignBit = std::int64_t{1} << 31;
-// The powers of ten that are floats, padded to a register of sixteen with
-// ones, so that any lane's pick divides a zero mantissa to zero.
-constexpr auto kFloatPowerTable = [] {
-  std::array<float, 16> table{};
-  table.fill(1.0f);
-  for (int k = 0; k <= lanes::kMaxExactFloatPower; ++k)
-    table[static_cast<std::size_t>(k)] = lanes::kFloatPowers[k];
-  return table;
-}();
 
 // Lane 1 + k holds amplitude k's bytes "ddddxxls": the mantissa's four
 // digits, the exponent's two, the lead and the exponent's sign; lanes 0 and 7
@@ -277,7 +190,8 @@ ZK_TARGET_AVX512 bool roundInFloats(__m512i mantissa, __m512i power, __m512 &mag
   if (exact != 0xFFFF)
     return false;
   // A zero mantissa beyond the table picks one of its entries (never zero).
-  const __m512 powers = _mm512_permutexvar_ps(distance, _mm512_loadu_ps(kFloatPowerTable.data()));
+  const __m512 powers =
+      _mm512_permutexvar_ps(distance, _mm512_loadu_ps(lanes::kPaddedFloatPowers.data()));
   const __m512 floats = _mm512_cvtepi32_ps(mantissa);
   magnitudes =
       _mm512_mask_div_ps(_mm512_mul_ps(floats, powers),
@@ -663,19 +577,36 @@ LineReadFunction functionOf(SampleLinePath path) {
 #if defined(__x86_64__)
   if (path == SampleLinePath::Avx512)
     return readAvx512;
+  if (path == SampleLinePath::Avx2)
+    return readUsualSampleLineAvx2;
 #endif
   (void)path;
   return readPortably;
 }
 
+SampleLinePath widestPath() {
+  for (const SampleLinePath path : {SampleLinePath::Avx512, SampleLinePath::Avx2})
+    if (sampleLinePathAvailable(path))
+      return path;
+  return SampleLinePath::Portable;
+}
+
 // The widest path the processor offers, chosen once.
-const SampleLinePath kBestPath = widestOfTwoPaths<SampleLinePath>();
+const SampleLinePath kBestPath = widestPath();
 const LineReadFunction kBestFunction = functionOf(kBestPath);
 
 } // namespace
 
 bool sampleLinePathAvailable(SampleLinePath path) {
-  return twoPathAvailable(path);
+  switch (path) {
+  case SampleLinePath::Portable:
+    return true;
+  case SampleLinePath::Avx512:
+    return avx512PathsRun();
+  case SampleLinePath::Avx2:
+    return avx2PathsRun();
+  }
+  return false;
 }
 
 bool readUsualSampleLineBy(SampleLinePath path, std::string_view line, float &time,
@@ -693,6 +624,8 @@ std::size_t readUsualSampleLinesOfBy(SampleLinePath path, std::string_view text,
 #if defined(__x86_64__)
   if (path == SampleLinePath::Avx512)
     return readLinesAvx512(text, maxLines, times, amplitudeRows, length);
+  if (path == SampleLinePath::Avx2)
+    return readUsualSampleLinesAvx2(text, maxLines, times, amplitudeRows, length);
 #endif
   (void)path;
   return readLinesPortably(text, maxLines, times, amplitudeRows, length);

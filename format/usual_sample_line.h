@@ -21,12 +21,12 @@ inline constexpr std::size_t kUsualSampleLineWidth = 75;
 bool readUsualSampleLine(std::string_view line, float &time, float *amplitudes);
 
 // The ways the fast path can take: the portable one on every machine, and
-// where the processor offers it (asked at run time) AVX-512 with byte
-// permutes, which checks, gathers and rounds a line's fields in vector lanes
-// (in the reader's text, two lines' at a time).
-// Both give the same bits and decline the same lines; readUsualSampleLine
+// where the processor offers them (asked at run time) AVX-512 with byte
+// permutes and AVX2, which check, gather and round a line's fields in vector
+// lanes (AVX-512 in the reader's text two lines' at a time).
+// All give the same bits and decline the same lines; readUsualSampleLine
 // takes the widest one offered.
-enum class SampleLinePath : std::uint8_t { Portable, Avx512 };
+enum class SampleLinePath : std::uint8_t { Portable, Avx512, Avx2 };
 
 bool sampleLinePathAvailable(SampleLinePath path);
 

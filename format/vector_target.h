@@ -5,6 +5,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+// AVX2 (without FMA: no operation of the exact arithmetic may be fused).
+#define ZK_TARGET_AVX2 __attribute__((target("avx2")))
 // AVX-512 with byte and word operations and byte permutes.
 #define ZK_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
@@ -21,6 +23,12 @@
 #define ZK_END_VECTOR_PATHS _Pragma("GCC diagnostic pop")
 
 namespace zk {
+
+// True when the processor runs ZK_TARGET_AVX2 code.
+inline bool processorHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
 
 // True when the processor runs ZK_TARGET_AVX512 code.
 inline bool processorHasAvx512() {
@@ -53,14 +61,29 @@ ZK_END_VECTOR_PATHS
 
 namespace zk {
 
+// Whether the processor runs the AVX2 or the AVX-512 paths: never off x86-64.
+inline bool avx2PathsRun() {
+#if defined(__x86_64__)
+  return processorHasAvx2();
+#else
+  return false;
+#endif
+}
+
+inline bool avx512PathsRun() {
+#if defined(__x86_64__)
+  return processorHasAvx512();
+#else
+  return false;
+#endif
+}
+
 // For a unit whose paths are Path::Portable and Path::Avx512: whether `path`
 // runs here (the portable one everywhere, AVX-512 where the processor offers
 // it), and the widest of them that does.
 template <typename Path> bool twoPathAvailable(Path path) {
-#if defined(__x86_64__)
   if (path == Path::Avx512)
-    return processorHasAvx512();
-#endif
+    return avx512PathsRun();
   return path == Path::Portable;
 }
 

@@ -1,7 +1,8 @@
 // The vector step of the (5e10.4) lines against the field-by-field path; the
 // latter is checked against the library's exact conversion in
 // trace_file_samples_test.cpp and by the fuzzers. An opt-in test takes every
-// float through the lines and compares it with the exact reference.
+// float through the lines of each vector path and compares it with the exact
+// reference.
 #include "format/usual_exponent_lines.h"
 #include "support/exact_fields.h"
 
@@ -24,7 +25,8 @@ namespace {
 const std::vector<ExponentLinesPath> &vectorPaths() {
   static const std::vector<ExponentLinesPath> paths = [] {
     std::vector<ExponentLinesPath> offered;
-    for (const ExponentLinesPath path : {ExponentLinesPath::Sse2, ExponentLinesPath::Avx512})
+    for (const ExponentLinesPath path :
+         {ExponentLinesPath::Sse2, ExponentLinesPath::Avx512, ExponentLinesPath::Avx2})
       if (exponentLinesPathAvailable(path))
         offered.push_back(path);
       else
@@ -99,37 +101,43 @@ TEST(UsualExponentLines, SameAsFieldByFieldAcrossAllBitPatterns) {
 }
 
 // All 2^32 floats against the exact reference, in lines of the converter's
-// blocks, on up to eight threads: some minutes, so only when asked for
+// blocks, by each vector path this processor offers, on up to eight
+// threads: some minutes a path, so only when asked for
 // (--gtest_also_run_disabled_tests).
 TEST(UsualExponentLines, DISABLED_EveryFloatLikeTheExactConversion) {
   constexpr std::uint64_t kAll = std::uint64_t{1} << 32;
   constexpr std::size_t kChunk = 20000;
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::atomic<std::uint64_t> differences{0};
-  std::atomic<std::uint64_t> firstDifference{kAll};
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] {
-      std::vector<float> values(kChunk);
-      std::string lines(usualExponentLinesSize(kChunk), ' ');
-      for (std::uint64_t start = t * kChunk; start < kAll; start += threads * kChunk) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, kAll - start));
-        for (std::size_t i = 0; i < count; ++i)
-          values[i] = std::bit_cast<float>(static_cast<std::uint32_t>(start + i));
-        writeUsualExponentLines({values.data(), count}, lines.data());
-        for (std::size_t i = 0; i < count; ++i)
-          if (lines.compare(i * kUsualFieldWidth + i / kUsualFieldsPerLine, kUsualFieldWidth,
-                            exactE104Field(values[i])) != 0) {
-            ++differences;
-            std::uint64_t first = firstDifference.load();
-            while (start + i < first && !firstDifference.compare_exchange_weak(first, start + i)) {
+  for (const ExponentLinesPath path : vectorPaths()) {
+    std::atomic<std::uint64_t> differences{0};
+    std::atomic<std::uint64_t> firstDifference{kAll};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+      pool.emplace_back([&, t] {
+        std::vector<float> values(kChunk);
+        std::string lines(usualExponentLinesSize(kChunk), ' ');
+        for (std::uint64_t start = t * kChunk; start < kAll; start += threads * kChunk) {
+          const auto count =
+              static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, kAll - start));
+          for (std::size_t i = 0; i < count; ++i)
+            values[i] = std::bit_cast<float>(static_cast<std::uint32_t>(start + i));
+          writeUsualExponentLinesBy(path, {values.data(), count}, lines.data());
+          for (std::size_t i = 0; i < count; ++i)
+            if (lines.compare(i * kUsualFieldWidth + i / kUsualFieldsPerLine, kUsualFieldWidth,
+                              exactE104Field(values[i])) != 0) {
+              ++differences;
+              std::uint64_t first = firstDifference.load();
+              while (start + i < first &&
+                     !firstDifference.compare_exchange_weak(first, start + i)) {
+              }
             }
-          }
-      }
-    });
-  for (std::thread &thread : pool)
-    thread.join();
-  EXPECT_EQ(differences.load(), 0u) << "the first at bit pattern " << firstDifference.load();
+        }
+      });
+    for (std::thread &thread : pool)
+      thread.join();
+    EXPECT_EQ(differences.load(), 0u) << "path " << static_cast<int>(path)
+                                      << ": the first at bit pattern " << firstDifference.load();
+  }
 }
 
 } // namespace

@@ -207,7 +207,7 @@ TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
                   exponent < 0 ? -exponent : exponent);
     return std::string(text);
   };
-  for (const SampleLinePath path : {SampleLinePath::Avx512}) {
+  for (const SampleLinePath path : {SampleLinePath::Avx512, SampleLinePath::Avx2}) {
     if (!sampleLinePathAvailable(path)) {
       std::printf("skipped: this processor lacks vector path %d\n", static_cast<int>(path));
       continue;
@@ -286,7 +286,8 @@ TEST(UsualSampleLine, TakesTheTimesLeadingColumnsOfTheUsualShapeOnly) {
         }
         // Alone, and as the first and the second of two lines read together.
         const std::string other = kTime + kAmplitudes + "\n";
-        for (const SampleLinePath path : {SampleLinePath::Portable, SampleLinePath::Avx512}) {
+        for (const SampleLinePath path :
+             {SampleLinePath::Portable, SampleLinePath::Avx512, SampleLinePath::Avx2}) {
           if (!sampleLinePathAvailable(path))
             continue;
           float values[kSampleLineValues];
@@ -346,7 +347,8 @@ TEST(UsualSampleLine, TakesOnlyWholeUsualLinesFromTheReadersText) {
   };
   float whole[kSampleLineValues];
   ASSERT_TRUE(readUsualSampleLine(usual, whole));
-  for (const SampleLinePath path : {SampleLinePath::Portable, SampleLinePath::Avx512}) {
+  for (const SampleLinePath path :
+       {SampleLinePath::Portable, SampleLinePath::Avx512, SampleLinePath::Avx2}) {
     if (!sampleLinePathAvailable(path)) {
       std::printf("skipped: this processor lacks vector path %d\n", static_cast<int>(path));
       continue;
