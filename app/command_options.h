@@ -25,6 +25,9 @@ struct CommandOptions {
   const char *sectionTime = nullptr;       // --section-time T0:T1
   const char *sectionDistance = nullptr;   // --section-distance X0:X1
   bool sectionFill = false;                // --section-fill
+  const char *sectionFilter = nullptr;     // --section-filter KIND:CORNERS
+  const char *sectionOrder = nullptr;      // --section-order ORDER
+  const char *sectionLines = nullptr;      // --section-lines V[,V...]
 };
 
 struct CommandLine {

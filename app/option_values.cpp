@@ -2,6 +2,7 @@
 
 #include "format/message_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -92,6 +93,85 @@ bool readScale(std::string_view option, std::string_view text, SectionOptions &s
                      "give trace, section or distance:K with K a finite number (|x|^K)", failure);
 }
 
+// "lowpass:F", "highpass:F" or "bandpass:F1:F2", each corner in Hz,
+// positive and finite, a band's corners increasing.
+bool readFilter(std::string_view option, std::string_view text, FilterBand &band,
+                std::string &failure) {
+  const auto refuse = [&](std::string_view reason) {
+    return refuseValue(option, text,
+                       std::string(reason) +
+                           "; give lowpass:F, highpass:F or bandpass:F1:F2, each corner in Hz, "
+                           "positive and finite, F1 below F2",
+                       failure);
+  };
+  const std::size_t colon = text.find(':');
+  const std::string_view kind = text.substr(0, colon);
+  const std::string_view corners =
+      colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+  band = FilterBand{};
+  if (kind == "lowpass")
+    band.kind = FilterKind::lowpass;
+  else if (kind == "highpass")
+    band.kind = FilterKind::highpass;
+  else if (kind == "bandpass")
+    band.kind = FilterKind::bandpass;
+  else
+    return refuse("unknown kind " + quoted(kind));
+  const auto corner = [](std::string_view field, double &value) {
+    return readFinite(field, value) && value > 0.0;
+  };
+  if (corners.empty())
+    return refuse("no corner");
+  if (band.kind != FilterKind::bandpass) {
+    if (corners.find(':') != std::string_view::npos)
+      return refuse("more than one corner");
+    return corner(corners, band.low) || refuse("a corner that is not a positive finite number");
+  }
+  const std::size_t second = corners.find(':');
+  if (second == std::string_view::npos)
+    return refuse("one corner, where a band has two");
+  if (!corner(corners.substr(0, second), band.low) ||
+      !corner(corners.substr(second + 1), band.high))
+    return refuse("a corner that is not a positive finite number");
+  return band.low < band.high || refuse("the corners do not increase");
+}
+
+bool readOrder(std::string_view option, std::string_view text, SectionOrder &order,
+               std::string &failure) {
+  if (text == "distance")
+    order = SectionOrder::distance;
+  else if (text == "azimuth")
+    order = SectionOrder::azimuth;
+  else
+    return refuseValue(option, text, "give distance or azimuth", failure);
+  return true;
+}
+
+// "V[,V...]": at most kMostMoveoutLines velocities in km/s, each positive and finite.
+bool readMoveoutLines(std::string_view option, std::string_view text, MoveoutLines &lines,
+                      std::string &failure) {
+  const auto refuse = [&](const std::string &reason) {
+    return refuseValue(option, text,
+                       reason + "; give V[,V...] in km/s, each positive and finite, at most " +
+                           std::to_string(kMostMoveoutLines),
+                       failure);
+  };
+  lines = MoveoutLines{};
+  if (text.find_first_not_of(',') == std::string_view::npos)
+    return refuse("no velocity");
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view item = text.substr(start, comma - start);
+    if (lines.count == kMostMoveoutLines)
+      return refuse("more than " + std::to_string(kMostMoveoutLines) + " velocities");
+    double &velocity = lines.velocities[static_cast<std::size_t>(lines.count++)];
+    if (!readFinite(item, velocity) || !(velocity > 0.0))
+      return refuse("velocity " + quoted(item) + " is not a positive finite number");
+    start = comma + 1;
+  }
+  return true;
+}
+
 // The record section's options; false with a one-line `failure` for a bad
 // value, or for any of them without --section, naming both.
 bool readSectionOptions(const CommandOptions &options, SectionOptions &section,
@@ -109,6 +189,9 @@ bool readSectionOptions(const CommandOptions &options, SectionOptions &section,
       {"--section-time", options.sectionTime != nullptr},
       {"--section-distance", options.sectionDistance != nullptr},
       {"--section-fill", options.sectionFill},
+      {"--section-filter", options.sectionFilter != nullptr},
+      {"--section-order", options.sectionOrder != nullptr},
+      {"--section-lines", options.sectionLines != nullptr},
   };
   for (const Given &option : given) {
     if (!option.given)
@@ -139,6 +222,15 @@ bool readSectionOptions(const CommandOptions &options, SectionOptions &section,
     return false;
   if (options.sectionDistance != nullptr &&
       !readWindow("--section-distance", options.sectionDistance, "km", section.distance, failure))
+    return false;
+  if (options.sectionFilter != nullptr &&
+      !readFilter("--section-filter", options.sectionFilter, section.filter, failure))
+    return false;
+  if (options.sectionOrder != nullptr &&
+      !readOrder("--section-order", options.sectionOrder, section.order, failure))
+    return false;
+  if (options.sectionLines != nullptr &&
+      !readMoveoutLines("--section-lines", options.sectionLines, section.lines, failure))
     return false;
   section.fill = options.sectionFill;
   return true;

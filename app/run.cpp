@@ -4,6 +4,7 @@
 #include "app/option_values.h"
 #include "app/run_options.h"
 #include "format/message_text.h"
+#include "kernels/dispatch.h"
 #include "listing/listing_reader.h"
 #include "output/run_outputs.h"
 #include "processing/component.h"
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,7 +78,8 @@ bool convertTrace(RunStorage &run, const RunOptions &options, const ComponentLis
     return false;
   const std::int32_t kept = keptSampleCount(samplesPerTrace, options.sampleLimit);
   const std::int32_t rows = preparedRows(kept, options.baselineCount, samplesPerTrace);
-  combineAndRotate(run.samples, rows, rotation);
+  const KernelSet &kernels = activeKernels();
+  kernels.combineAndRotate(run.samples, rows, rotation);
   // The first trend removal of the trace is where an unusable baseline count stops the run.
   if (options.baselineCount > 0 && !baselineWithinTrace(options.baselineCount, samplesPerTrace)) {
     failure = baselineFailure(options.baselineCount, samplesPerTrace);
@@ -86,11 +89,12 @@ bool convertTrace(RunStorage &run, const RunOptions &options, const ComponentLis
   const std::span<const float> prepared(run.work.samples.data(),
                                         kept > 0 ? static_cast<std::size_t>(kept) : 0);
   for (const char letter : components.text()) {
-    prepareComponent(run.samples, componentColumn(letter), rows, kept, options.baselineCount,
-                     run.work);
+    prepareComponent(kernels, run.samples, componentColumn(letter), rows, kept,
+                     options.baselineCount, run.work);
     if (!writeComponentOutputs(run.outputs, letter, prepared, console, failure))
       return false;
   }
+  endTraceOutputs(run.outputs, console);
   return true;
 }
 
@@ -157,6 +161,12 @@ int runConversion(std::span<const char *const> arguments, const ConsoleSetup &se
     else
       writeVersion(console);
     return finishConsole(console, true, "");
+  }
+  // A kernel set forced by the environment that this build or processor
+  // lacks ends the run as a bad option does, before anything is opened.
+  if (chooseKernels(std::getenv(kVectorPathVariable), processorFeatures(), failure) == nullptr) {
+    writeLine(console, failure);
+    return finishConsole(console, false, failure);
   }
   writeBanner(console);
   RunOptions options;

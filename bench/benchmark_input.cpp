@@ -1,11 +1,15 @@
 #include "bench/benchmark_input.h"
 
 #include "format/record_reader.h"
+#include "kernels/dispatch.h"
 #include "listing/listing_reader.h"
+#include "processing/component.h"
+#include "processing/rotation.h"
 #include "tools/listing_generator.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace zk {
@@ -48,6 +52,38 @@ std::vector<std::string_view> linesOf(const std::vector<char> &text) {
 }
 
 } // namespace
+
+const std::vector<std::string_view> &variedSampleLines() {
+  static const GeneratedListing listing = generateListing(8, 2048, kBenchmarkSeed);
+  static const std::vector<std::string_view> lines = [] {
+    std::vector<std::string_view> all;
+    for (const GeneratedTrace &trace : listing.traces)
+      all.insert(all.end(), trace.sampleLines.begin(), trace.sampleLines.end());
+    return all;
+  }();
+  return lines;
+}
+
+const std::vector<float> &writtenComponentValues() {
+  static const std::vector<float> values = [] {
+    const GeneratedListing listing = generateListing(4, 2048, kBenchmarkSeed);
+    const auto samples = std::make_unique<SampleMatrix>();
+    const auto work = std::make_unique<WorkTrace>();
+    std::vector<float> all;
+    for (const GeneratedTrace &trace : listing.traces) {
+      const float azimuth = loadTrace(trace, *samples, *work);
+      const auto rows = static_cast<std::int32_t>(trace.sampleLines.size());
+      const KernelSet &kernels = activeKernels();
+      kernels.combineAndRotate(*samples, rows, azimuthCosineSine(azimuth));
+      for (int column = 1; column <= 3; ++column) {
+        prepareComponent(kernels, *samples, column, rows, rows, kBenchmarkBaselineCount, *work);
+        all.insert(all.end(), work->samples.begin(), work->samples.begin() + rows);
+      }
+    }
+    return all;
+  }();
+  return values;
+}
 
 GeneratedListing generateListing(int traceCount, int samplesPerTrace, std::uint64_t seed) {
   SyntheticListing settings;

@@ -18,6 +18,7 @@ namespace zk {
 
 inline constexpr std::uint64_t kBenchmarkSeed = 1;
 inline constexpr double kBenchmarkSamplingInterval = 0.01; // s, as zk_generate_listing writes
+inline constexpr std::int32_t kBenchmarkBaselineCount = 100;
 
 struct GeneratedTrace {
   std::string_view headerLine;
@@ -40,6 +41,17 @@ GeneratedListing generateListing(int traceCount, int samplesPerTrace, std::uint6
 // amplitudes into rows 1 … of `samples`. Returns the azimuth of its header
 // line. Ends the program with a message when a line does not read.
 float loadTrace(const GeneratedTrace &trace, SampleMatrix &samples, WorkTrace &times);
+
+// Sample lines of traces spread over the whole distance range, so that quiet
+// stretches before the arrivals, strong arrivals and their coda all occur:
+// both signs, and exponents from E+02 down to E-08, most of E-04 to E+00.
+// Each trace's lines lie one after another in the listing's text.
+const std::vector<std::string_view> &variedSampleLines();
+
+// Values as the converter writes them: the components of traces of that
+// listing, combined, rotated and with the baseline trend removed, so they
+// carry all the binary digits of computed floats.
+const std::vector<float> &writtenComponentValues();
 
 // Adds the counter "per_field": the benchmark's time divided by the number of
 // fields it handled, shown in seconds (ns) per field; items_per_second counts

@@ -5,17 +5,12 @@
 
 #include "format/record_reader.h"
 #include "format/text_sink.h"
-#include "format/usual_exponent_lines.h"
-#include "format/usual_sample_line.h"
 #include "listing/listing_reader.h"
 #include "output/trace_file.h"
-#include "processing/component.h"
-#include "processing/rotation.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -25,44 +20,6 @@ namespace {
 
 constexpr int kSampleLineFields = 7; // the time and six amplitudes
 constexpr int kDataLineFields = 5;   // "(5e10.4)"
-constexpr std::int32_t kBaselineCount = 100;
-
-// Sample lines of traces spread over the whole distance range, so that quiet
-// stretches before the arrivals, strong arrivals and their coda all occur:
-// both signs, and exponents from E+02 down to E-08, most of E-04 to E+00.
-const std::vector<std::string_view> &variedSampleLines() {
-  static const GeneratedListing listing = generateListing(8, 2048, kBenchmarkSeed);
-  static const std::vector<std::string_view> lines = [] {
-    std::vector<std::string_view> all;
-    for (const GeneratedTrace &trace : listing.traces)
-      all.insert(all.end(), trace.sampleLines.begin(), trace.sampleLines.end());
-    return all;
-  }();
-  return lines;
-}
-
-// Values as the converter writes them: the components of traces of that
-// listing, combined, rotated and with the baseline trend removed, so they
-// carry all the binary digits of computed floats.
-const std::vector<float> &writtenComponentValues() {
-  static const std::vector<float> values = [] {
-    const GeneratedListing listing = generateListing(4, 2048, kBenchmarkSeed);
-    const auto samples = std::make_unique<SampleMatrix>();
-    const auto work = std::make_unique<WorkTrace>();
-    std::vector<float> all;
-    for (const GeneratedTrace &trace : listing.traces) {
-      const float azimuth = loadTrace(trace, *samples, *work);
-      const auto rows = static_cast<std::int32_t>(trace.sampleLines.size());
-      combineAndRotate(*samples, rows, azimuthCosineSine(azimuth));
-      for (int column = 1; column <= 3; ++column) {
-        prepareComponent(*samples, column, rows, rows, kBaselineCount, *work);
-        all.insert(all.end(), work->samples.begin(), work->samples.begin() + rows);
-      }
-    }
-    return all;
-  }();
-  return values;
-}
 
 // Reads the varied lines in turn by `read` (time, amplitudes), which must take each.
 template <typename Read> void readVariedLines(benchmark::State &state, Read read) {
@@ -89,52 +46,6 @@ void BM_ReadSampleLine(benchmark::State &state) {
   });
 }
 BENCHMARK(BM_ReadSampleLine);
-
-// The same lines by each path of the fast path this processor offers:
-// 0 portable, 1 AVX-512, 2 AVX2.
-void BM_ReadUsualSampleLineBy(benchmark::State &state) {
-  const auto path = static_cast<SampleLinePath>(state.range(0));
-  if (!sampleLinePathAvailable(path)) {
-    state.SkipWithError("this processor lacks the path");
-    return;
-  }
-  readVariedLines(state, [path](std::string_view line, float &time, float *amplitudes) {
-    return readUsualSampleLineBy(path, line, time, amplitudes);
-  });
-}
-BENCHMARK(BM_ReadUsualSampleLineBy)->DenseRange(0, 2);
-
-// The same traces' lines as the converter reads them from its block: a
-// whole trace's usual lines in one call, by each path this processor offers.
-void BM_ReadUsualSampleLinesOfBy(benchmark::State &state) {
-  const auto path = static_cast<SampleLinePath>(state.range(0));
-  if (!sampleLinePathAvailable(path)) {
-    state.SkipWithError("this processor lacks the path");
-    return;
-  }
-  const std::vector<std::string_view> &lines = variedSampleLines();
-  constexpr std::size_t kTraceLines = 2048; // the lines of one trace, contiguous in the listing
-  const auto samples = std::make_unique<SampleMatrix>();
-  const auto times = std::make_unique<WorkTrace>();
-  std::size_t first = 0;
-  for (auto _ : state) {
-    const std::string_view text(
-        lines[first].data(),
-        static_cast<std::size_t>(lines[first + kTraceLines - 1].data() - lines[first].data()) +
-            lines[first + kTraceLines - 1].size() + 1);
-    std::size_t length = 0;
-    if (readUsualSampleLinesOfBy(path, text, kTraceLines, &times->at(1), &samples->at(1, 1),
-                                 length) != kTraceLines) {
-      state.SkipWithError("a sample line does not read");
-      break;
-    }
-    benchmark::DoNotOptimize(samples.get());
-    benchmark::ClobberMemory();
-    first = first + 2 * kTraceLines <= lines.size() ? first + kTraceLines : 0;
-  }
-  reportTimePerField(state, static_cast<std::int64_t>(kTraceLines) * kSampleLineFields);
-}
-BENCHMARK(BM_ReadUsualSampleLinesOfBy)->DenseRange(0, 2);
 
 // The same lines through the general record reader, the path of every line
 // not in the producer's exact shape: its fields go to the short-field
@@ -199,28 +110,6 @@ void BM_WriteTraceSamples(benchmark::State &state) {
   reportTimePerField(state, kTraceValues);
 }
 BENCHMARK(BM_WriteTraceSamples);
-
-// The lines of the same values by each path this processor offers:
-// 0 field by field, 1 SSE2, 2 AVX-512, 3 AVX2.
-void BM_WriteUsualExponentLinesBy(benchmark::State &state) {
-  const auto path = static_cast<ExponentLinesPath>(state.range(0));
-  if (!exponentLinesPathAvailable(path)) {
-    state.SkipWithError("this processor lacks the path");
-    return;
-  }
-  constexpr std::size_t kTraceValues = 8190;
-  const std::vector<float> &values = writtenComponentValues();
-  std::vector<char> text(usualExponentLinesSize(kTraceValues));
-  std::size_t first = 0;
-  for (auto _ : state) {
-    writeUsualExponentLinesBy(path, {values.data() + first, kTraceValues}, text.data());
-    benchmark::DoNotOptimize(text.data());
-    benchmark::ClobberMemory();
-    first = first + 2 * kTraceValues > values.size() ? 0 : first + kTraceValues;
-  }
-  reportTimePerField(state, kTraceValues);
-}
-BENCHMARK(BM_WriteUsualExponentLinesBy)->DenseRange(0, 3);
 
 } // namespace
 } // namespace zk

@@ -1,8 +1,10 @@
 // One whole trace of 8192 samples through the processing between reading and
 // writing: the column triples combined and the horizontal pair rotated, then
-// each of the three components copied out and its baseline trend removed.
+// each of the three components copied out and its baseline trend removed, by
+// the kernels the converter takes (ZK_VECTOR_PATH chooses another set).
 #include "bench/benchmark_input.h"
 
+#include "kernels/dispatch.h"
 #include "processing/component.h"
 #include "processing/rotation.h"
 
@@ -16,7 +18,6 @@ namespace zk {
 namespace {
 
 constexpr std::int32_t kTraceSamples = 8192;
-constexpr std::int32_t kBaselineCount = 100;
 constexpr int kComponentCount = 3;
 
 void BM_ProcessTrace(benchmark::State &state) {
@@ -27,15 +28,17 @@ void BM_ProcessTrace(benchmark::State &state) {
   const auto work = std::make_unique<WorkTrace>();
   const CosineSine rotation = azimuthCosineSine(loadTrace(listing.traces[1], *read, *work));
   const std::size_t readBytes = sizeof(float) * kSampleColumns * kTraceSamples;
+  const KernelSet &kernels = activeKernels();
 
   for (auto _ : state) {
     // Combination works in place: every pass starts again from the samples as
     // read, restored outside the measured time.
     std::memcpy(samples->values.data(), read->values.data(), readBytes);
     const auto start = std::chrono::steady_clock::now();
-    combineAndRotate(*samples, kTraceSamples, rotation);
+    kernels.combineAndRotate(*samples, kTraceSamples, rotation);
     for (int column = 1; column <= kComponentCount; ++column) {
-      prepareComponent(*samples, column, kTraceSamples, kTraceSamples, kBaselineCount, *work);
+      prepareComponent(kernels, *samples, column, kTraceSamples, kTraceSamples,
+                       kBenchmarkBaselineCount, *work);
       benchmark::DoNotOptimize(work->samples.data());
       benchmark::ClobberMemory();
     }

@@ -9,7 +9,6 @@
 #include "format/float_environment.h"
 #include "format/powers_of_ten.h"
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <iterator>
@@ -33,15 +32,6 @@ inline constexpr std::uint32_t kExactFloatMantissa = std::uint32_t{1} << 24;
 inline constexpr float kFloatPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                          1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 static_assert(std::size(kFloatPowers) == kMaxExactFloatPower + 1);
-// The same padded with ones to sixteen, for the vector paths that pick them
-// by lane: any lane's pick divides a zero mantissa to zero.
-inline constexpr auto kPaddedFloatPowers = [] {
-  std::array<float, 16> table{};
-  table.fill(1.0f);
-  for (int k = 0; k <= kMaxExactFloatPower; ++k)
-    table[static_cast<std::size_t>(k)] = kFloatPowers[k];
-  return table;
-}();
 
 // A mantissa of one to nine digits gives a normal float only with a power
 // of ten in this range.

@@ -3,6 +3,8 @@
 #include "format/message_text.h"
 #include "format/record_reader.h"
 #include "format/usual_sample_line.h"
+#include "kernels/dispatch.h"
+#include "kernels/portable/portable_kernels.h"
 
 #include <fcntl.h>
 
@@ -163,7 +165,7 @@ bool readTraceHeader(LineReader &reader, std::int32_t trace, TextSink &console, 
 }
 
 ReadResult readSampleLine(std::string_view line, float &time, float *amplitudes) {
-  if (readUsualSampleLine(line, time, amplitudes))
+  if (portable::readUsualLine(line, time, amplitudes))
     return {};
   const ReadTarget values[] = {&time,          &amplitudes[0], &amplitudes[1], &amplitudes[2],
                                &amplitudes[3], &amplitudes[4], &amplitudes[5]};
@@ -172,6 +174,7 @@ ReadResult readSampleLine(std::string_view line, float &time, float *amplitudes)
 
 bool readTraceSamples(LineReader &reader, std::int32_t trace, std::int32_t samplesPerTrace,
                       SampleMatrix &samples, WorkTrace &times, std::string &failure) {
+  ReadUsualLines *const readUsualLines = activeKernels().readUsualLines;
   std::int32_t j = 1;
   while (j <= samplesPerTrace) {
     // The usual lines straight from the reader's text, without finding their
@@ -181,7 +184,7 @@ bool readTraceSamples(LineReader &reader, std::int32_t trace, std::int32_t sampl
     const auto room = static_cast<std::size_t>(std::min(samplesPerTrace, kMaxSamples) - j + 1);
     std::size_t length = 0;
     const std::size_t taken =
-        readUsualSampleLinesOf(unreadText(reader), room, &times.at(j), &samples.at(j, 1), length);
+        readUsualLines(unreadText(reader), room, &times.at(j), &samples.at(j, 1), length);
     takeLines(reader, taken, length);
     j += static_cast<std::int32_t>(taken);
     if (j > samplesPerTrace)

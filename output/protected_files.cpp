@@ -74,9 +74,9 @@ void protectOpenFile(ProtectedFiles &files, int descriptor, std::string what) {
   files.files[files.count++] = {nullptr, true, status.st_dev, status.st_ino, std::move(what)};
 }
 
-void protectConsole(ProtectedFiles &files, int descriptor) {
+void protectConsole(ProtectedFiles &files, int descriptor, ConsoleKinds kinds) {
   struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+  if (::fstat(descriptor, &status) == 0 && (kinds == ConsoleKinds::Any || S_ISREG(status.st_mode)))
     protectOpenFile(files, descriptor, "the console (standard output)");
 }
 

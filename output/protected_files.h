@@ -39,8 +39,10 @@ void forgetNamedFiles(ProtectedFiles &files);
 void protectOpenFile(ProtectedFiles &files, int descriptor, std::string what);
 
 // The console, where it is a regular file (a terminal, a pipe or /dev/null
-// may be shared with anything).
-void protectConsole(ProtectedFiles &files, int descriptor);
+// may be shared with anything), or of any kind: for the picture, which
+// would mix into the console's stream whatever that is.
+enum class ConsoleKinds : bool { RegularFile, Any };
+void protectConsole(ProtectedFiles &files, int descriptor, ConsoleKinds kinds);
 
 // An output file open to write, not emptied.
 struct OutputFile {

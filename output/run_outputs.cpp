@@ -1,8 +1,11 @@
 #include "output/run_outputs.h"
 
 #include "format/message_text.h"
+#include "format/number_text.h"
 
 #include <fcntl.h>
+
+#include <cmath>
 
 namespace zk {
 namespace {
@@ -15,6 +18,30 @@ std::string listingWhat(const char *listingName) {
 int writtenComponentIndex(char letter) {
   const std::size_t index = kWrittenComponents.text().find(letter);
   return index == std::string_view::npos ? -1 : static_cast<int>(index);
+}
+
+// A filter of the record section needs its corners below the Nyquist
+// frequency of the listing's sampling interval, which the parameter line
+// (line 2) gives; false with the stop naming both.
+bool filterBelowNyquist(const RunOutputs &outputs, const OutputListing &listing,
+                        std::string &failure) {
+  const FilterBand &band = outputs.request.section.filter;
+  if (!outputs.section || band.kind == FilterKind::none)
+    return true;
+  const double corner = cornerAtOrAboveNyquist(band, listing.samplingInterval);
+  if (corner == 0.0)
+    return true;
+  const float interval = listing.samplingInterval;
+  failure = std::string(outputs.listingName) + " line 2: the --section-filter corner " +
+            std::string(shortestText(corner)) + " Hz ";
+  if (std::isfinite(interval) && interval > 0.0f)
+    failure += "is at or above the Nyquist frequency " +
+               std::string(shortestText(0.5f / interval)) + " Hz of the sampling interval " +
+               std::string(shortestText(interval)) + " s";
+  else
+    failure += "has no Nyquist frequency: the sampling interval, from the start and end time "
+               "and the samples per trace, is not a positive finite number";
+  return false;
 }
 
 } // namespace
@@ -40,11 +67,20 @@ bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const cha
   protectNamedFile(outputs.protectedFiles, listingName, listingWhat(listingName));
   for (int c = 0; c < kComponents; ++c)
     protectNamedFile(outputs.protectedFiles, kPlotParameterFileNames[c], plotParameterFileWhat(c));
-  protectConsole(outputs.protectedFiles, consoleDescriptor);
+  // The picture may not be the console of any kind; another output only
+  // where the console is a file.
+  ProtectedFiles pictureGuard = outputs.protectedFiles;
+  protectConsole(pictureGuard, consoleDescriptor, ConsoleKinds::Any);
+  protectConsole(outputs.protectedFiles, consoleDescriptor, ConsoleKinds::RegularFile);
+  // What can be checked before the listing is, so that a directory unfit for
+  // the SAC files stops the run before the picture or a plot-parameter file
+  // is touched.
+  if (request.sacDirectory != nullptr && !checkSacDirectory(request.sacDirectory, failure))
+    return false;
   if (request.sectionFile != nullptr) {
     outputs.section = std::make_unique<RecordSection>();
-    if (!openRecordSection(*outputs.section, request.sectionFile, request.section,
-                           outputs.protectedFiles, failure))
+    if (!openRecordSection(*outputs.section, request.sectionFile, request.section, pictureGuard,
+                           failure))
       return false;
     protectOpenFile(outputs.protectedFiles, outputs.section->file.descriptor,
                     "the record section " + quoted(request.sectionFile));
@@ -63,7 +99,8 @@ bool startRunOutputs(RunOutputs &outputs, int listingDescriptor, std::string &fa
 
 bool beginRunOutputs(RunOutputs &outputs, const OutputListing &listing, std::string &failure) {
   outputs.listing = listing;
-  if (!writeParameterLine(outputs.plotFiles, listing.traceCount, listing.samplesPerTrace, failure))
+  if (!filterBelowNyquist(outputs, listing, failure) ||
+      !writeParameterLine(outputs.plotFiles, listing.traceCount, listing.samplesPerTrace, failure))
     return false;
   if (outputs.section)
     beginRecordSection(*outputs.section, listing);
@@ -77,6 +114,7 @@ void beginTraceOutputs(RunOutputs &outputs, std::int32_t traceNumber, float dist
   outputs.azimuth = azimuth;
   outputs.distanceCode = distanceCode(distance);
   outputs.azimuthCode = azimuthCode(azimuth);
+  outputs.replacesEarlier = false;
   if (outputs.section)
     addSectionTrace(*outputs.section, {distance, azimuth});
 }
@@ -101,12 +139,31 @@ bool writeComponentOutputs(RunOutputs &outputs, char letter, std::span<const flo
   }
   if (written < 0)
     return true;
-  if (wasWrittenBefore(outputs.written, name))
+  if (wasWrittenBefore(outputs.written, name)) {
     writeLine(console, {"warning: ", nameText(name),
                         " replaces the file of an earlier trace of the same name"});
-  else
+    outputs.replacesEarlier = true;
+  } else {
     recordWrittenName(outputs.written, name);
+  }
   return appendTraceName(outputs.plotFiles, written, name, failure);
+}
+
+void endTraceOutputs(RunOutputs &outputs, TextSink &console) {
+  if (!outputs.replacesEarlier || outputs.sac.descriptor < 0)
+    return;
+  // A trace's names share its codes: each of its SAC files replaces one.
+  std::string files;
+  int count = 0;
+  for (const char letter : kPreparedComponentLetters) {
+    if (!outputs.request.sacComponents.holds(letter))
+      continue;
+    const TraceFileName name = makeTraceFileName(outputs.distanceCode, outputs.azimuthCode, letter);
+    files += (count++ == 0 ? "" : ", ") + sacFileShown(outputs.sac, name);
+  }
+  writeLine(console,
+            {"warning: ", files, count == 1 ? " replaces the SAC file" : " replace the SAC files",
+             " of an earlier trace of the same name"});
 }
 
 bool finishRunOutputs(RunOutputs &outputs, std::string &failure) {

@@ -9,9 +9,9 @@
 #include "output/output_listing.h"
 #include "output/plot_parameter_files.h"
 #include "output/protected_files.h"
-#include "output/record_section.h"
+#include "output/section/record_section.h"
 #include "output/sac_file.h"
-#include "output/section_options.h"
+#include "output/section/section_options.h"
 #include "output/trace_file.h"
 #include "output/written_names.h"
 #include "processing/component_list.h"
@@ -53,6 +53,7 @@ struct RunOutputs {
   float azimuth = 0.0f;
   std::int64_t distanceCode = 0;
   std::int64_t azimuthCode = 0;
+  bool replacesEarlier = false; // its names are those of an earlier trace
   std::array<char, kOutputFileCapacity> fileBuffer;
 };
 
@@ -61,9 +62,10 @@ struct RunOutputs {
 ComponentList preparedComponents(const OutputRequest &request);
 
 // Before the listing `listingName` is opened: protects the run's own files
-// by name, and the console at `consoleDescriptor`, and creates the record
-// section, so that a picture that cannot be created stops the run before
-// the listing is read or anything else is written.
+// by name, and the console at `consoleDescriptor`, checks the SAC directory
+// and creates the record section, so that a SAC directory unfit for its
+// files or a picture that cannot be created stops the run before the
+// listing is read or anything else is written.
 bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const char *listingName,
                     int consoleDescriptor, std::string &failure);
 
@@ -84,6 +86,10 @@ void beginTraceOutputs(RunOutputs &outputs, std::int32_t traceNumber, float dist
 // file, plot-parameter file.
 bool writeComponentOutputs(RunOutputs &outputs, char letter, std::span<const float> samples,
                            TextSink &console, std::string &failure);
+
+// After the current trace's last component: with SAC files, a warning line
+// naming those it replaced of an earlier trace of the same name.
+void endTraceOutputs(RunOutputs &outputs, TextSink &console);
 
 // After the last trace: titles, and every file closed; false with a one-line
 // `failure` when anything written was lost.

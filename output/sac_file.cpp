@@ -77,24 +77,39 @@ void putText(std::span<char, kSacHeaderSize> header, std::size_t offset, std::si
   std::memset(header.data() + offset + used, ' ', width - used);
 }
 
-// Smallest, largest (both ignoring NaNs, NaN when all are) and mean.
+// Smallest, largest and mean of the finite samples; `finite` counts them.
+// The sum is formed in double, which holds any sum of floats exactly enough
+// and never overflows.
 struct SampleRange {
-  float minimum = NAN;
-  float maximum = NAN;
-  float mean = NAN;
+  float minimum = 0;
+  float maximum = 0;
+  float mean = 0;
+  std::size_t finite = 0;
 };
 SampleRange sampleRange(std::span<const float> samples) {
   SampleRange range;
   double sum = 0;
   for (const float value : samples) {
-    if (std::isnan(range.minimum) || value < range.minimum)
+    if (!std::isfinite(value))
+      continue;
+    if (range.finite == 0 || value < range.minimum)
       range.minimum = value;
-    if (std::isnan(range.maximum) || value > range.maximum)
+    if (range.finite == 0 || value > range.maximum)
       range.maximum = value;
     sum += value;
+    ++range.finite;
   }
-  range.mean = static_cast<float>(sum / static_cast<double>(samples.size()));
+  if (range.finite > 0)
+    range.mean = static_cast<float>(sum / static_cast<double>(range.finite));
   return range;
+}
+
+// A lone sample has no interval (a listing of one sample per trace gives 0/0
+// or x/0), yet SAC readers refuse an interval that is not a finite positive
+// number: it gets 1 s, which places no sample anywhere but at B.
+float sacInterval(float samplingInterval, std::size_t sampleCount) {
+  const bool usable = std::isfinite(samplingInterval) && samplingInterval > 0.0f;
+  return sampleCount == 1 && !usable ? 1.0f : samplingInterval;
 }
 
 // azimuth + turn, in degrees, within [0, 360): formed in double and rounded
@@ -140,6 +155,28 @@ std::array<char, 5> stationName(std::int32_t traceNumber) {
   return name;
 }
 
+// 0 when a file can be created in the directory open at `directory`, else
+// the reason: an unnamed file (O_TMPFILE) made and dropped, which leaves
+// nothing behind, or where the file system lacks those, the permission bits.
+int creationError(int directory) {
+  const int probe = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe >= 0)
+    return ::close(probe), 0;
+  if (errno != EOPNOTSUPP && errno != EISDIR)
+    return errno;
+  return ::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// The directory that holds `path`'s last component: "." for a bare name.
+std::string parentOf(std::string_view path) {
+  while (path.size() > 1 && path.ends_with('/'))
+    path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos)
+    return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
 std::string sacPath(const SacDirectory &directory, const std::array<char, 16> &fileName) {
   std::string path = directory.path;
   if (!path.ends_with('/'))
@@ -168,14 +205,16 @@ void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
   for (std::size_t offset = 4 * kFirstTextByteWord; offset < kSacHeaderSize; offset += 8)
     putText(header, offset, 8, "-12345");
 
-  putFloat(header, kDelta, trace.samplingInterval);
+  putFloat(header, kDelta, sacInterval(trace.samplingInterval, samples.size()));
   putFloat(header, kBegin, trace.startTime);
   putFloat(header, kOrigin, 0.0f);
   if (!samples.empty()) {
-    const SampleRange range = sampleRange(samples);
-    putFloat(header, kDepMin, range.minimum);
-    putFloat(header, kDepMax, range.maximum);
-    putFloat(header, kDepMean, range.mean);
+    // Without a finite sample the three stay undefined.
+    if (const SampleRange range = sampleRange(samples); range.finite > 0) {
+      putFloat(header, kDepMin, range.minimum);
+      putFloat(header, kDepMax, range.maximum);
+      putFloat(header, kDepMean, range.mean);
+    }
     // One sample ends where it begins, even when its interval is NaN or
     // infinite (0 × NaN would make the end NaN).
     const double span = samples.size() == 1
@@ -184,7 +223,7 @@ void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
     putFloat(header, kEnd, static_cast<float>(trace.startTime + span));
   }
   putFloat(header, kDistance, trace.distance);
-  putFloat(header, kAzimuth, trace.azimuth);
+  putFloat(header, kAzimuth, turnedAzimuth(trace.azimuth, 0.0));
   putFloat(header, kBackAzimuth, turnedAzimuth(trace.azimuth, 180.0));
   putFloat(header, kGreatCircleArc, greatCircleDegrees(trace.distance));
   const ComponentOrientation component = orientation(trace.component, trace.azimuth);
@@ -216,6 +255,33 @@ void placeSacSamples(std::span<const float> samples, char *out) {
   }
 }
 
+bool checkSacDirectory(const char *path, std::string &failure) {
+  const std::string shown = shownPath(path);
+  const int directory = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    const int error = creationError(directory);
+    ::close(directory);
+    if (error != 0)
+      failure = systemFailure(shown, "create files in it", error);
+    return error == 0;
+  }
+  // What is there but not a directory is what opening it will refuse.
+  if (errno != ENOENT) {
+    failure = systemFailure(
+        shown, errno == ENOTDIR && ::access(path, F_OK) == 0 ? "open" : "create", errno);
+    return false;
+  }
+  // Missing: its parent must take it.
+  const std::string parent = parentOf(path);
+  const int above = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int error = above >= 0 ? creationError(above) : errno;
+  if (above >= 0)
+    ::close(above);
+  if (error != 0)
+    failure = systemFailure(shown, "create", error);
+  return error == 0;
+}
+
 bool openSacDirectory(const char *path, SacDirectory &directory, std::string &failure) {
   directory.path = path;
   if (::mkdir(path, 0777) != 0 && errno != EEXIST) {
@@ -244,11 +310,15 @@ std::array<char, 16> sacFileName(const TraceFileName &name) {
   return fileName;
 }
 
+std::string sacFileShown(const SacDirectory &directory, const TraceFileName &name) {
+  return shownPath(sacPath(directory, sacFileName(name)));
+}
+
 bool writeSacFile(const SacDirectory &directory, const TraceFileName &name, const SacTrace &trace,
                   std::span<const float> samples, const ProtectedFiles &protectedFiles,
                   std::span<char> buffer, std::string &failure) {
   const std::array<char, 16> fileName = sacFileName(name);
-  const std::string shown = shownPath(sacPath(directory, fileName));
+  const std::string shown = sacFileShown(directory, name);
   OutputFile file;
   if (!openOutputFile(directory.descriptor, fileName.data(), shown,
                       "the SAC file would write over it", Emptying::Never, protectedFiles, file,

@@ -25,7 +25,7 @@ struct SacTrace {
   float samplingInterval = 0;   // DELTA
   float startTime = 0;          // B, seconds after the source origin
   float distance = 0;           // DIST, km
-  float azimuth = 0;            // AZ, degrees
+  float azimuth = 0;            // degrees: AZ within [0, 360)
   std::string_view title;       // the listing's title; its first 16 characters name the event
 };
 
@@ -35,7 +35,8 @@ struct SacTrace {
 float greatCircleDegrees(float distanceKm);
 
 // The 632 header bytes of a file holding `samples` (every float field -12345
-// unless the trace gives it, so with DEPMIN, DEPMAX and DEPMEN of the samples).
+// unless the trace gives it, so with DEPMIN, DEPMAX and DEPMEN of the finite
+// samples, where there are any).
 void placeSacHeader(const SacTrace &trace, std::span<const float> samples,
                     std::span<char, kSacHeaderSize> header);
 
@@ -48,6 +49,12 @@ struct SacDirectory {
   int descriptor = -1;
 };
 
+// Before any file of the run is created or emptied: the directory exists or
+// can be made (its parent exists and takes new entries), is a directory, and
+// takes new files; false with the one-line `failure` that opening it or
+// writing into it would give. Nothing is created.
+bool checkSacDirectory(const char *path, std::string &failure);
+
 // Creates the directory when it is missing (its parent must exist) and opens
 // it; false with a one-line `failure` message naming the path otherwise.
 bool openSacDirectory(const char *path, SacDirectory &directory, std::string &failure);
@@ -57,6 +64,9 @@ void closeSacDirectory(SacDirectory &directory);
 // radial or transverse file takes the trace file name with r or t as its
 // component letter (r0123a045.r.sac).
 std::array<char, 16> sacFileName(const TraceFileName &name);
+
+// The SAC file of the trace file `name` as messages show it: sac/r0123a045.e.sac.
+std::string sacFileShown(const SacDirectory &directory, const TraceFileName &name);
 
 // Creates or replaces the SAC file of the trace file `name` in the directory
 // and writes header and samples in one piece from `buffer`, which must hold

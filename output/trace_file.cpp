@@ -3,12 +3,12 @@
 #include "format/number_fields.h"
 #include "format/record_writer.h"
 #include "format/usual_exponent_lines.h"
+#include "kernels/dispatch.h"
 #include "output/whole_file.h"
 
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -53,15 +53,16 @@ std::string_view nameText(const TraceFileName &name) {
 void writeSampleLines(std::span<const float> samples, TextSink &file) {
   if (samples.empty())
     return writeLine(file, ""); // a record without values is an empty line
+  WriteExponentLines *const writeLines = activeKernels().writeExponentLines;
   if (char *text = reserveText(file, usualExponentLinesSize(samples.size()))) {
-    writeUsualExponentLines(samples, text);
+    writeLines(samples, text);
     return;
   }
   // A buffer too small for all the lines at once takes them one by one.
   for (std::size_t first = 0; first < samples.size(); first += kUsualFieldsPerLine) {
     const std::size_t count = std::min(kUsualFieldsPerLine, samples.size() - first);
     char line[usualExponentLinesSize(kUsualFieldsPerLine)];
-    writeUsualExponentLines(samples.subspan(first, count), line);
+    writeLines(samples.subspan(first, count), line);
     writeLine(file, {line, count * kUsualFieldWidth});
   }
 }
@@ -76,21 +77,26 @@ std::array<char, 19> traceFilePath(const TraceFileName &name) {
 bool writeTraceFile(const TraceFileName &name, std::int32_t keptSamples, float samplingInterval,
                     std::span<const float> samples, const ProtectedFiles &protectedFiles,
                     TextSink &console, std::span<char> buffer, std::string &failure) {
-  assert(buffer.size() >= kTraceFileCapacity);
   const std::array<char, 19> path = traceFilePath(name);
-  OutputFile file;
-  if (!openOutputFile(AT_FDCWD, path.data(), path.data(), "the trace file would write over it",
-                      Emptying::Never, protectedFiles, file, failure))
-    return false;
-  writeLine(console, {"writing file ", nameText(name)});
-  // The whole file is collected in `buffer`, which always holds it, and
-  // written in one piece.
+  // The whole file is collected in `buffer` first and written in one piece.
+  // A sink with no file to write to fails, rather than cuts the text, where
+  // the buffer cannot hold it: then nothing is created.
   TextSink text{-1, buffer};
   writeLine(text, {kTraceFileTitle, nameText(name)});
   writeRecord(
       kTraceParameterLayout, [&](std::string_view line) { writeLine(text, line); },
       std::int64_t{keptSamples}, samplingInterval);
   writeSampleLines(samples, text);
+  if (text.error != 0) {
+    failure = std::string(path.data()) + ": cannot write: its text exceeds the buffer of " +
+              std::to_string(buffer.size()) + " characters";
+    return false;
+  }
+  OutputFile file;
+  if (!openOutputFile(AT_FDCWD, path.data(), path.data(), "the trace file would write over it",
+                      Emptying::Never, protectedFiles, file, failure))
+    return false;
+  writeLine(console, {"writing file ", nameText(name)});
   return writeWholeFile(file, {buffer.data(), text.used}, path.data(), failure);
 }
 

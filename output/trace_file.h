@@ -63,8 +63,9 @@ inline constexpr std::size_t kTraceFileCapacity =
 // console, writes the kept count `keptSamples` (which may be 0 or less) and
 // the `samples` (at most kMaxSamples) and closes it; false with a
 // one-line `failure` message otherwise, also before anything is written when
-// the file is one of `protectedFiles`. `buffer`, of at least kTraceFileCapacity
-// characters, holds the whole file's text before one write.
+// the file is one of `protectedFiles`. `buffer`, of kTraceFileCapacity
+// characters for any trace, holds the whole file's text before one write;
+// a text that exceeds it stops before the file is created.
 bool writeTraceFile(const TraceFileName &name, std::int32_t keptSamples, float samplingInterval,
                     std::span<const float> samples, const ProtectedFiles &protectedFiles,
                     TextSink &console, std::span<char> buffer, std::string &failure);

@@ -2,18 +2,13 @@
 // before the first arrival.
 #pragma once
 
+#include "kernels/kernel_records.h"
 #include "processing/sample_storage.h"
 
 #include <cassert>
 #include <cstdint>
 
 namespace zk {
-
-// The fitted line x(i) ≈ offset + slope · i.
-struct BaselineTrend {
-  float offset = 0.0f;
-  float slope = 0.0f;
-};
 
 // The fit over x(i) = sample(i), i = 1 … fitCount, in 32-bit floats, each
 // operation rounded. Requires 2 ≤ fitCount ≤ kMaxSamples.
@@ -34,11 +29,6 @@ template <typename Sample> BaselineTrend fitBaselineTrend(std::int32_t fitCount,
   }
   return {(sumValue * sumIndexSquared - sumValueIndex * sumIndex) / determinant,
           (sumValueIndex * n - sumValue * sumIndex) / determinant};
-}
-
-// x, sample i, less the trend there.
-inline float withoutTrend(float x, std::int32_t i, BaselineTrend trend) {
-  return (x - trend.offset) - trend.slope * static_cast<float>(i);
 }
 
 // Fits the trend over elements 1 … fitCount and subtracts it from elements

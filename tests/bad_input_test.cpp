@@ -27,6 +27,8 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -92,6 +94,12 @@ const std::set<std::string> kPlotFilesOnly =
     plus(kUntouched, {"kalemote.par", "kalemotn.par", "kalemotz.par"});
 const std::set<std::string> kComplete =
     plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n", "talvek/r0123a045.z"});
+// The plot-parameter files an earlier run left, which a stop found before the
+// listing is opened leaves as they are.
+const std::map<std::string, std::string> kEarlierPlotFiles = {
+    {"kalemote.par", "an earlier run's e\n"},
+    {"kalemotn.par", "an earlier run's n\n"},
+    {"kalemotz.par", "an earlier run's z\n"}};
 
 // ---------------------------------------------------------------------------
 // The table of hostile inputs
@@ -107,6 +115,32 @@ struct HostileCase {
   std::set<std::string> entries;
   std::string consolePath = ""; // where standard output goes; "" for a captured file
   std::string errors = "";      // standard error
+  // Files of an earlier run, written before `arrange`, that must keep their bytes.
+  std::map<std::string, std::string> earlier = {};
+  // Variables set for the run alone.
+  std::vector<std::pair<std::string, std::string>> environment = {};
+};
+
+// A variable set until the end of the scope, then as it was.
+class ScopedVariable {
+public:
+  ScopedVariable(const std::string &name, const std::string &value) : name_(name) {
+    if (const char *earlier = std::getenv(name.c_str()))
+      earlier_ = earlier;
+    EXPECT_EQ(setenv(name.c_str(), value.c_str(), 1), 0);
+  }
+  ~ScopedVariable() {
+    if (earlier_)
+      setenv(name_.c_str(), earlier_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedVariable(const ScopedVariable &) = delete;
+  ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+  std::string name_;
+  std::optional<std::string> earlier_;
 };
 
 std::function<std::string(const Scratch &)> listing(std::string text) {
@@ -384,7 +418,9 @@ std::vector<HostileCase> hostileCases() {
        1,
        "talvek/r0123a045.e: cannot create: Permission denied",
        kPlotFilesOnly},
-      // Where the SAC files go (--sac sac): the trace file is written before its SAC file.
+      // Where the SAC files go (--sac sac): a directory unfit for them stops
+      // the run before the listing is opened, the plot-parameter files of an
+      // earlier run untouched; nothing is created.
       {"SacDirectoryIsAFile",
        basicAnd([](const fs::path &work) {
          std::ofstream(work / "sac") << "not a directory\n";
@@ -393,20 +429,45 @@ std::vector<HostileCase> hostileCases() {
        {"--sac", "sac", "0"},
        1,
        "sac: cannot open: Not a directory",
-       plus(kPlotFilesOnly, {"sac"})},
+       plus(kPlotFilesOnly, {"sac"}),
+       "",
+       "",
+       kEarlierPlotFiles},
       {"SacDirectoryWithoutItsParent",
        listing(basicListing()),
        {"--sac", "missing/sac", "0"},
        1,
        "missing/sac: cannot create: No such file or directory",
-       kPlotFilesOnly},
+       kPlotFilesOnly,
+       "",
+       "",
+       kEarlierPlotFiles},
+      {"SacDirectoryBelowAFile",
+       basicAnd([](const fs::path &work) {
+         std::ofstream(work / "file") << "not a directory\n";
+         return std::string();
+       }),
+       {"--sac", "file/sac", "0"},
+       1,
+       "file/sac: cannot create: Not a directory",
+       plus(kPlotFilesOnly, {"file"}),
+       "",
+       "",
+       kEarlierPlotFiles},
+      // Checked before the listing, which is missing here.
+      {"SacDirectoryWithoutItsParentNorAListing",
+       [](const Scratch &) { return std::string(); },
+       {"--sac", "missing/sac", "0"},
+       1,
+       "missing/sac: cannot create: No such file or directory",
+       {"talvek/"}},
       // A path of the user's holding a line end is quoted, so that the message stays one line.
       {"SacDirectoryWithALineEnd",
        listing(basicListing()),
        {"--sac", "sac\nx/y", "0"},
        1,
        R"("sac\x0ax/y": cannot create: No such file or directory)",
-       kPlotFilesOnly},
+       kUntouched},
       // The radial SAC file follows the trace's three trace files and their SAC files.
       {"RadialSacFileIsADirectory",
        basicAnd([](const fs::path &work) {
@@ -471,8 +532,25 @@ std::vector<HostileCase> hostileCases() {
        }),
        {"--sac", "sac", "0"},
        1,
-       "sac/r0123a045.e.sac: cannot create: Permission denied",
-       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac/"})},
+       "sac: cannot create files in it: Permission denied",
+       plus(kPlotFilesOnly, {"sac/"}),
+       "",
+       "",
+       kEarlierPlotFiles},
+      {"SacDirectoryInAReadOnlyParent_SkippedAsRoot",
+       basicAnd([](const fs::path &work) {
+         fs::create_directory(work / "pictures");
+         fs::permissions(work / "pictures", fs::perms::owner_read | fs::perms::owner_exec);
+         return canCreateIn(work / "pictures") ? unstoppedBy("creating files in pictures/")
+                                               : std::string();
+       }),
+       {"--sac", "pictures/sac", "0"},
+       1,
+       "pictures/sac: cannot create: Permission denied",
+       plus(kPlotFilesOnly, {"pictures/"}),
+       "",
+       "",
+       kEarlierPlotFiles},
       // A directory where nobody, root included, can create a file.
       {"SacDirectoryInProc",
        basicAnd([](const fs::path &work) {
@@ -482,8 +560,11 @@ std::vector<HostileCase> hostileCases() {
        }),
        {"--sac", "sac", "0"},
        1,
-       "sac/r0123a045.e.sac: cannot create: No such file or directory",
-       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "sac -> /proc/self"})},
+       "sac: cannot create files in it: Operation not permitted",
+       plus(kPlotFilesOnly, {"sac -> /proc/self"}),
+       "",
+       "",
+       kEarlierPlotFiles},
       // Full disks.
       {"FullDiskUnderATraceFile",
        basicWithLink("/dev/full", "talvek/r0123a045.e"),
@@ -906,6 +987,38 @@ std::vector<HostileCase> hostileCases() {
        1,
        R"("section.svg": cannot write: No space left on device)",
        plus(kComplete, {"section.svg -> /dev/full"})},
+      // A kernel set that no processor or no build has is refused before
+      // anything is opened, as a bad option is; an empty value is no choice.
+      {"UnknownKernelSet",
+       listing(basicListing()),
+       {"0", "--sac", "sac", "--section", "s.svg"},
+       1,
+       R"(environment variable ZK_VECTOR_PATH "sse\x0a2": no such kernel set (avx512, avx2, portable))",
+       kUntouched,
+       "",
+       "",
+       {},
+       {{"ZK_VECTOR_PATH", "sse\n2"}}},
+      {"KernelSetNamedInCapitals",
+       listing(basicListing()),
+       {"0"},
+       1,
+       R"(environment variable ZK_VECTOR_PATH "AVX2": no such kernel set (avx512, avx2, portable))",
+       kUntouched,
+       "",
+       "",
+       {},
+       {{"ZK_VECTOR_PATH", "AVX2"}}},
+      {"EmptyKernelSetNameChoosesNone",
+       listing(basicListing()),
+       {"0"},
+       0,
+       kClosingAdvice,
+       kComplete,
+       "",
+       "",
+       {},
+       {{"ZK_VECTOR_PATH", ""}}},
       {"FourJunkParameters",
        listing(basicListing()),
        {"x", "", "\x01", "99999999999999"},
@@ -924,13 +1037,19 @@ class HostileInput : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileInput, StopsCleanlyOrConverts) {
   const HostileCase &c = GetParam();
   Scratch scratch(kRunLimit);
+  for (const auto &[name, text] : c.earlier)
+    scratch.write(name, text);
   if (const std::string reason = c.arrange(scratch); !reason.empty())
     GTEST_SKIP() << reason;
   // No run, stopped or not, writes over the listing it reads.
   const fs::path listingPath = scratch.work() / "zotrema.sig";
   const bool listed = fs::is_regular_file(fs::symlink_status(listingPath));
   const std::string listingBefore = listed ? readWholeFile(listingPath) : std::string();
+  std::vector<std::unique_ptr<ScopedVariable>> variables;
+  for (const auto &[name, value] : c.environment)
+    variables.push_back(std::make_unique<ScopedVariable>(name, value));
   const RunResult run = scratch.run(c.parameters, c.consolePath);
+  variables.clear();
   if (listed) {
     EXPECT_EQ(readWholeFile(listingPath), listingBefore) << "the listing was written over";
   }
@@ -938,12 +1057,174 @@ TEST_P(HostileInput, StopsCleanlyOrConverts) {
   EXPECT_EQ(lastLine(run.console), c.lastLine) << run.console;
   EXPECT_EQ(run.errors, c.errors);
   EXPECT_EQ(scratch.entries(), c.entries);
+  for (const auto &[name, text] : c.earlier)
+    EXPECT_EQ(readWholeFile(scratch.work() / name), text) << name << " was written over";
   if (c.exitStatus == 1 && !run.console.empty()) {
     EXPECT_EQ(run.console.find(kClosingAdvice), std::string::npos) << "a stop reports success";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInput, HostileInput, ::testing::ValuesIn(hostileCases()),
+                         [](const ::testing::TestParamInfo<HostileCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// The reading options of the record section, each refusal before the
+// picture or any other file is created: `options` after "0 --section s.svg".
+HostileCase refusedSectionValue(const char *name, std::vector<std::string> options,
+                                std::string lastLine) {
+  std::vector<std::string> parameters = {"0", "--section", "s.svg"};
+  parameters.insert(parameters.end(), options.begin(), options.end());
+  return {name, listing(basicListing()), std::move(parameters), 1, std::move(lastLine), kUntouched};
+}
+
+std::vector<HostileCase> sectionReadingCases() {
+  const std::string filter = "; give lowpass:F, highpass:F or bandpass:F1:F2, each corner in Hz, "
+                             "positive and finite, F1 below F2";
+  const std::string lines = "; give V[,V...] in km/s, each positive and finite, at most 8";
+  const std::string noNyquist = " has no Nyquist frequency: the sampling interval, from the start "
+                                "and end time and the samples per trace, is not a positive finite "
+                                "number";
+  const auto needs = [](const char *option) {
+    return "option " + std::string(option) + " needs --section FILE, the record section it changes";
+  };
+  return {
+      {"FilterWithoutSection",
+       listing(basicListing()),
+       {"0", "--section-filter", "lowpass:1"},
+       1,
+       needs("--section-filter"),
+       kUntouched},
+      {"OrderWithoutSection",
+       listing(basicListing()),
+       {"--section-order=azimuth"},
+       1,
+       needs("--section-order"),
+       kUntouched},
+      {"LinesWithoutSection",
+       listing(basicListing()),
+       {"--section-lines", "6", "0"},
+       1,
+       needs("--section-lines"),
+       kUntouched},
+      refusedSectionValue("FilterOfUnknownKind", {"--section-filter", "notch:1"},
+                          R"(option --section-filter "notch:1": unknown kind "notch")" + filter),
+      refusedSectionValue("FilterKindInCapitals", {"--section-filter", "Lowpass:1"},
+                          R"(option --section-filter "Lowpass:1": unknown kind "Lowpass")" +
+                              filter),
+      refusedSectionValue("FilterWithoutCorner", {"--section-filter", "lowpass"},
+                          R"(option --section-filter "lowpass": no corner)" + filter),
+      refusedSectionValue("FilterWithEmptyCorner", {"--section-filter=highpass:"},
+                          R"(option --section-filter "highpass:": no corner)" + filter),
+      refusedSectionValue("FilterCornerZero", {"--section-filter", "highpass:0"},
+                          R"(option --section-filter "highpass:0": a corner that is not a )"
+                          "positive finite number" +
+                              filter),
+      refusedSectionValue("FilterCornerNegative", {"--section-filter", "bandpass:-1:2"},
+                          R"(option --section-filter "bandpass:-1:2": a corner that is not a )"
+                          "positive finite number" +
+                              filter),
+      refusedSectionValue("FilterCornerInfinite", {"--section-filter", "lowpass:inf"},
+                          R"(option --section-filter "lowpass:inf": a corner that is not a )"
+                          "positive finite number" +
+                              filter),
+      refusedSectionValue("FilterCornerNotANumber", {"--section-filter", "bandpass:1:nan"},
+                          R"(option --section-filter "bandpass:1:nan": a corner that is not a )"
+                          "positive finite number" +
+                              filter),
+      refusedSectionValue("FilterCornerWithUnit", {"--section-filter", "lowpass:2Hz"},
+                          R"(option --section-filter "lowpass:2Hz": a corner that is not a )"
+                          "positive finite number" +
+                              filter),
+      refusedSectionValue("LowpassWithTwoCorners", {"--section-filter", "lowpass:1:2"},
+                          R"(option --section-filter "lowpass:1:2": more than one corner)" +
+                              filter),
+      refusedSectionValue("BandWithOneCorner", {"--section-filter", "bandpass:2"},
+                          R"(option --section-filter "bandpass:2": one corner, where a band has )"
+                          "two" +
+                              filter),
+      refusedSectionValue("BandWithThreeCorners", {"--section-filter", "bandpass:1:2:3"},
+                          R"(option --section-filter "bandpass:1:2:3": a corner that is not a )"
+                          "positive finite number" +
+                              filter),
+      refusedSectionValue("BandCornersEqual", {"--section-filter", "bandpass:5:5"},
+                          R"(option --section-filter "bandpass:5:5": the corners do not )"
+                          "increase" +
+                              filter),
+      refusedSectionValue("BandCornersDecreasing", {"--section-filter", "bandpass:8:0.5"},
+                          R"(option --section-filter "bandpass:8:0.5": the corners do not )"
+                          "increase" +
+                              filter),
+      refusedSectionValue("OrderUnknown", {"--section-order", "time"},
+                          R"(option --section-order "time": give distance or azimuth)"),
+      refusedSectionValue("LinesOnlyCommas", {"--section-lines", ","},
+                          R"(option --section-lines ",": no velocity)" + lines),
+      refusedSectionValue("LinesEmptyVelocity", {"--section-lines", "6,,3.5"},
+                          R"(option --section-lines "6,,3.5": velocity "" is not a positive )"
+                          "finite number" +
+                              lines),
+      refusedSectionValue("LinesTrailingComma", {"--section-lines", "6,"},
+                          R"(option --section-lines "6,": velocity "" is not a positive finite )"
+                          "number" +
+                              lines),
+      refusedSectionValue("LinesZeroVelocity", {"--section-lines", "6,0"},
+                          R"(option --section-lines "6,0": velocity "0" is not a positive )"
+                          "finite number" +
+                              lines),
+      refusedSectionValue("LinesNegativeVelocity", {"--section-lines=-8"},
+                          R"(option --section-lines "-8": velocity "-8" is not a positive )"
+                          "finite number" +
+                              lines),
+      refusedSectionValue("LinesInfiniteVelocity", {"--section-lines", "8,inf"},
+                          R"(option --section-lines "8,inf": velocity "inf" is not a positive )"
+                          "finite number" +
+                              lines),
+      refusedSectionValue("LinesNineVelocities", {"--section-lines", "1,2,3,4,5,6,7,8,9"},
+                          R"(option --section-lines "1,2,3,4,5,6,7,8,9": more than 8 )"
+                          "velocities" +
+                              lines),
+      // The basic listing's two samples a second apart: Nyquist at 0.5 Hz,
+      // known once its header is read.
+      {"FilterCornerAtNyquist",
+       listing(basicListing()),
+       {"0", "--section", "s.svg", "--section-filter", "lowpass:0.5"},
+       1,
+       "zotrema.sig line 2: the --section-filter corner 0.5 Hz is at or above the Nyquist "
+       "frequency 0.5 Hz of the sampling interval 1 s",
+       plus(kPlotFilesOnly, {"s.svg"})},
+      {"BandUpperCornerAboveNyquist",
+       listing(basicListing()),
+       {"0", "--section", "s.svg", "--section-filter", "bandpass:0.1:0.7"},
+       1,
+       "zotrema.sig line 2: the --section-filter corner 0.7 Hz is at or above the Nyquist "
+       "frequency 0.5 Hz of the sampling interval 1 s",
+       plus(kPlotFilesOnly, {"s.svg"})},
+      {"FilterCornerBelowNyquist",
+       listing(basicListing()),
+       {"0", "--section", "s.svg", "--section-filter", "highpass:0.49"},
+       0,
+       kClosingAdvice,
+       plus(kComplete, {"s.svg"})},
+      // One sample a trace gives no sampling interval (0 s over 0 steps), and
+      // time running backwards a negative one: neither has a Nyquist frequency.
+      {"FilterOnOneSampleTraces",
+       listing(joinLines({kTitle, parameterLine("1", "1", "0.0", "0.0"),
+                          traceHeaderLine("12.3", "45.0"),
+                          sampleLine("0.0", {"1.0", "2.0", "3.0", "0.5", "0.25", "-1.0"})})),
+       {"0", "--section", "s.svg", "--section-filter", "lowpass:1"},
+       1,
+       "zotrema.sig line 2: the --section-filter corner 1 Hz" + noNyquist,
+       plus(kPlotFilesOnly, {"s.svg"})},
+      {"FilterOnTimeRunningBackwards",
+       listing(withLine(2, parameterLine("2", "1", "1.0", "0.0"))),
+       {"0", "--section", "s.svg", "--section-filter", "bandpass:0.1:0.2"},
+       1,
+       "zotrema.sig line 2: the --section-filter corner 0.1 Hz" + noNyquist,
+       plus(kPlotFilesOnly, {"s.svg"})},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(SectionReading, HostileInput, ::testing::ValuesIn(sectionReadingCases()),
                          [](const ::testing::TestParamInfo<HostileCase> &info) {
                            return std::string(info.param.name);
                          });

@@ -1,4 +1,5 @@
 #include "processing/baseline_trend.h"
+#include "support/float_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,6 @@
 
 namespace zk {
 namespace {
-
-std::uint32_t bits(float value) {
-  return std::bit_cast<std::uint32_t>(value);
-}
 
 std::unique_ptr<WorkTrace> traceOf(const std::function<float(std::int32_t)> &sample) {
   auto trace = std::make_unique<WorkTrace>();

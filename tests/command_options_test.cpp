@@ -106,6 +106,12 @@ const std::string kUsage =
     "  --section-distance X0:X1\n"
     "                  the section's distance window in km, either end left out\n"
     "  --section-fill  fill the section's positive lobes (variable area)\n"
+    "  --section-filter KIND:F\n"
+    "                  lowpass:F, highpass:F or bandpass:F1:F2 (Hz): four poles, zero phase\n"
+    "  --section-order ORDER\n"
+    "                  the section's traces down by distance (default) or azimuth\n"
+    "  --section-lines V[,V...]\n"
+    "                  moveout lines t = |x|/V on the section, V in km/s\n"
     "  -h, --help      print this help and exit\n"
     "  --version       print the program name and version and exit\n"
     "Documentation: man zotrema2kalemot, and README.md beside the sources.\n";

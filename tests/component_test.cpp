@@ -1,5 +1,7 @@
 #include "processing/baseline_trend.h"
 #include "processing/component.h"
+#include "support/float_bits.h"
+#include "support/kernel_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +15,6 @@
 
 namespace zk {
 namespace {
-
-std::uint32_t bits(float value) {
-  return std::bit_cast<std::uint32_t>(value);
-}
 
 // A matrix of values such as a combined and rotated trace holds: every
 // exponent, zeros of both signs, subnormals, infinities and the processor's
@@ -46,11 +44,11 @@ struct Case {
   std::int32_t baselineCount; // 0: none
 };
 
-// Every path against the column copied out and detrended in place as the
+// Every kernel set against the column copied out and detrended in place as the
 // trend's own routine does it, bit for bit, in every column: row counts
 // around the vector width, a whole trace, limits below the row count, and
 // fits over two rows, some, and all of them.
-TEST(PrepareComponent, EveryPathGivesTheBitsOfTheCopyDetrendedInPlace) {
+TEST(PrepareComponent, EveryKernelSetGivesTheBitsOfTheCopyDetrendedInPlace) {
   const auto matrix = variedMatrix();
   // Rows whose fit meets no special value, so that the trend is a number.
   const auto plain = std::make_unique<SampleMatrix>(*matrix);
@@ -69,11 +67,7 @@ TEST(PrepareComponent, EveryPathGivesTheBitsOfTheCopyDetrendedInPlace) {
                         {kMaxSamples, kMaxSamples, 0},
                         {kMaxSamples, 9000, 2},
                         {kMaxSamples, kMaxSamples, kMaxSamples}};
-  for (const ComponentPath path : {ComponentPath::Portable, ComponentPath::Avx512}) {
-    if (!componentPathAvailable(path)) {
-      std::printf("skipped: this processor lacks vector path %d\n", static_cast<int>(path));
-      continue;
-    }
+  for (const KernelSet *set : everyKernelSet()) {
     for (const SampleMatrix *samples : {matrix.get(), plain.get()})
       for (const Case &c : cases)
         for (int column = 1; column <= 5; ++column) {
@@ -83,11 +77,11 @@ TEST(PrepareComponent, EveryPathGivesTheBitsOfTheCopyDetrendedInPlace) {
           if (c.baselineCount > 0)
             removeBaselineTrend(*expected, c.baselineCount, c.kept);
           const auto work = std::make_unique<WorkTrace>();
-          prepareComponentBy(path, *samples, column, c.rows, c.kept, c.baselineCount, *work);
+          prepareComponent(*set, *samples, column, c.rows, c.kept, c.baselineCount, *work);
           for (std::int32_t j = 1; j <= c.rows; ++j)
             ASSERT_EQ(bits(work->at(j)), bits(expected->at(j)))
-                << "path " << static_cast<int>(path) << ", " << c.rows << " rows, " << c.kept
-                << " kept, baseline " << c.baselineCount << ", column " << column << ": row " << j;
+                << set->name << ", " << c.rows << " rows, " << c.kept << " kept, baseline "
+                << c.baselineCount << ", column " << column << ": row " << j;
         }
   }
 }

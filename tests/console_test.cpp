@@ -197,6 +197,22 @@ INSTANTIATE_TEST_SUITE_P(Console, UnusualConsole, ::testing::ValuesIn(kConsoleCa
 // ---------------------------------------------------------------------------
 // A terminal: the lines show as the run goes
 
+// A pseudo-terminal, its two sides kept in `fds`: raw, so that the bytes
+// arrive as written, without "\n" becoming "\r\n".
+bool openRawTerminal(Descriptors &fds, int &master, int &slave) {
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    return false;
+  fds.keep(master);
+  fds.keep(slave);
+  termios mode{};
+  if (tcgetattr(slave, &mode) != 0)
+    return false;
+  cfmakeraw(&mode);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  return tcsetattr(slave, TCSANOW, &mode) == 0;
+}
+
 // Reads what the pseudo-terminal `master` offers into `text` until it holds
 // `size` characters, the terminal is closed, or `deadline` passes; false
 // only when the deadline passed.
@@ -244,16 +260,7 @@ TEST(ConsoleOnATerminal, ShowsEachLineAsItIsWritten) {
   Descriptors fds;
   int master = -1;
   int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  fds.keep(master);
-  fds.keep(slave);
-  // Raw: the bytes arrive as written, without "\n" becoming "\r\n".
-  termios mode{};
-  ASSERT_EQ(tcgetattr(slave, &mode), 0);
-  cfmakeraw(&mode);
-  ASSERT_EQ(tcsetattr(slave, TCSANOW, &mode), 0);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  ASSERT_TRUE(openRawTerminal(fds, master, slave));
   const int input = fds.open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int errors = fds.open(scratch.besideWork("errors"), kCreate);
 
@@ -288,6 +295,51 @@ TEST(ConsoleOnATerminal, ShowsEachLineAsItIsWritten) {
   std::map<std::string, std::string> files = scratch.producedFiles();
   files[fifoPath] = fifoContent;
   EXPECT_EQ(differences(files, normal.files), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------
+// The picture named as the console
+
+// The record section given the console's own name would be mixed into the
+// console's stream: refused whatever standard output is, with one line and
+// nothing written but the console.
+TEST(PictureOnTheConsole, IsRefusedWhateverTheConsoleIs) {
+  enum class Kind : std::uint8_t { File, Pipe, Terminal };
+  for (const Kind kind : {Kind::File, Kind::Pipe, Kind::Terminal}) {
+    SCOPED_TRACE(kind == Kind::File ? "a file" : kind == Kind::Pipe ? "a pipe" : "a terminal");
+    Scratch scratch(kTimeLimit);
+    scratch.writeListing(kListing);
+    Descriptors fds;
+    int reader = -1;
+    int writer = -1;
+    if (kind == Kind::File) {
+      writer = fds.open(scratch.besideWork("console"), kCreate);
+      reader = fds.open(scratch.besideWork("console"), O_RDONLY | O_CLOEXEC);
+    } else if (kind == Kind::Pipe) {
+      int ends[2];
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      reader = fds.keep(ends[0]);
+      writer = fds.keep(ends[1]);
+    } else {
+      ASSERT_TRUE(openRawTerminal(fds, reader, writer));
+    }
+    const int input = fds.open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int errors = fds.open(scratch.besideWork("errors"), kCreate);
+    const pid_t child = scratch.start({"--section", "/dev/stdout", "10"}, {input, writer, errors});
+    fds.closeNow(writer);
+    // A pipe or a terminal is read as it fills, so that a picture written
+    // into it cannot block the run; a file once the run has ended.
+    const int status = kind == Kind::File ? scratch.wait(child) : 0;
+    std::string console;
+    EXPECT_TRUE(readTerminal(reader, console, std::string::npos,
+                             std::chrono::steady_clock::now() + kTimeLimit));
+    EXPECT_EQ(kind == Kind::File ? status : scratch.wait(child), 1);
+    EXPECT_EQ(console, "\n>>> Reformatting synthetic seismograms from ZOTREMA\n"
+                       "\"/dev/stdout\": is the console (standard output); the record section "
+                       "would replace it\n");
+    EXPECT_EQ(readWholeFile(scratch.besideWork("errors")), "");
+    EXPECT_EQ(scratch.producedFiles(), (std::map<std::string, std::string>{}));
+  }
 }
 
 } // namespace

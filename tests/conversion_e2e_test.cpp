@@ -6,6 +6,7 @@
 // four digits that pass through alone (a float holds them to write back).
 
 #include "format/usual_sample_line.h"
+#include "kernels/portable/portable_kernels.h"
 #include "support/exact_fields.h"
 #include "support/listing_text.h"
 #include "support/scratch.h"
@@ -814,7 +815,7 @@ TEST(SingleTraceFixtures, HaveTheShapesTheirRowsName) {
         "ProducersShapeWithBaselineAndLimit", "ProducersShapeOfFourDigitsAndTheirExponents"})
     for (const std::string &line : rows.at(name).samples) {
       float values[kSampleLineValues];
-      EXPECT_TRUE(readUsualSampleLine(line, values)) << name << ": " << line;
+      EXPECT_TRUE(portable::readUsualLine(line, values[0], &values[1])) << name << ": " << line;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "format/decimal_scan.h"
 #include "format/decimal_to_float.h"
+#include "support/float_bits.h"
 #include "support/float_midpoints.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,6 @@ struct RealCase {
   float expected; // compared bit for bit
 };
 
-std::uint32_t bitsOf(float value) {
-  return std::bit_cast<std::uint32_t>(value);
-}
-
 // Scans and converts one field; a field the scanner refuses fails the test.
 float readReal(std::string_view field, int impliedDecimals) {
   const DecimalNumber number = scanRealField(field, impliedDecimals);
@@ -39,7 +36,7 @@ float readReal(std::string_view field, int impliedDecimals) {
 
 void expectReads(std::initializer_list<RealCase> cases) {
   for (const RealCase &c : cases)
-    EXPECT_EQ(bitsOf(readReal(c.field, c.impliedDecimals)), bitsOf(c.expected))
+    EXPECT_EQ(bits(readReal(c.field, c.impliedDecimals)), bits(c.expected))
         << '[' << c.field << "] with " << c.impliedDecimals << " implied decimals reads "
         << readReal(c.field, c.impliedDecimals) << ", not " << c.expected;
 }
@@ -168,12 +165,11 @@ TEST(RealFieldReading, DigitsBeyondTheKeptOnesStillBreakTies) {
   const std::string tie = "1.000000059604644775390625"; // 1 + 2^-24
   const std::string zeros(200, '0');
   const float aboveOne = std::nextafter(1.0f, 2.0f);
-  EXPECT_EQ(bitsOf(readReal(tie + zeros, 0)), bitsOf(1.0f));
-  EXPECT_EQ(bitsOf(readReal(tie + zeros + "1", 0)), bitsOf(aboveOne));
-  EXPECT_EQ(bitsOf(readReal("1.000000059604644775390624" + std::string(200, '9'), 0)),
-            bitsOf(1.0f));
-  EXPECT_EQ(bitsOf(readReal(zeros + tie + zeros + "1", 0)), bitsOf(aboveOne));
-  EXPECT_EQ(bitsOf(readReal("1000000059604644775390625" + zeros + "1", 225)), bitsOf(aboveOne));
+  EXPECT_EQ(bits(readReal(tie + zeros, 0)), bits(1.0f));
+  EXPECT_EQ(bits(readReal(tie + zeros + "1", 0)), bits(aboveOne));
+  EXPECT_EQ(bits(readReal("1.000000059604644775390624" + std::string(200, '9'), 0)), bits(1.0f));
+  EXPECT_EQ(bits(readReal(zeros + tie + zeros + "1", 0)), bits(aboveOne));
+  EXPECT_EQ(bits(readReal("1000000059604644775390625" + zeros + "1", 225)), bits(aboveOne));
 }
 
 // Every midpoint between two adjacent floats reads as the even one of the
@@ -186,14 +182,14 @@ TEST(RealFieldReading, MidpointsBetweenRandomFloatsRoundCorrectly) {
     const float highValue = std::bit_cast<float>(low + 1);
     const ExactDecimal mid = exactMidpoint(low);
     const float even = (low & 1u) == 0 ? lowValue : highValue;
-    ASSERT_EQ(bitsOf(readReal(mid.digits + mid.exponent, 0)), bitsOf(even)) << mid.digits;
-    ASSERT_EQ(bitsOf(readReal(justAbove(mid.digits) + mid.exponent, 0)), bitsOf(highValue))
+    ASSERT_EQ(bits(readReal(mid.digits + mid.exponent, 0)), bits(even)) << mid.digits;
+    ASSERT_EQ(bits(readReal(justAbove(mid.digits) + mid.exponent, 0)), bits(highValue))
         << mid.digits << mid.exponent;
-    ASSERT_EQ(bitsOf(readReal(justBelow(mid.digits) + mid.exponent, 0)), bitsOf(lowValue))
+    ASSERT_EQ(bits(readReal(justBelow(mid.digits) + mid.exponent, 0)), bits(lowValue))
         << mid.digits << mid.exponent;
     std::string negative(1, '-');
     negative += justAbove(mid.digits) + mid.exponent;
-    ASSERT_EQ(bitsOf(readReal(negative, 0)), bitsOf(-highValue)) << negative;
+    ASSERT_EQ(bits(readReal(negative, 0)), bits(-highValue)) << negative;
   }
 }
 

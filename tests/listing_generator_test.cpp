@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -43,19 +44,21 @@ bool isAmplitudeField(std::string_view f) {
   return shape && (f[2] != '0' || f == "0.0000E+00");
 }
 
-SyntheticListing settings(int traces, int samples, std::uint64_t seed, double start, double end) {
+SyntheticListing settings(int traces, int samples, std::uint64_t seed, double start, double end,
+                          ListingModel model = ListingModel::compressed) {
   SyntheticListing listing;
   listing.traceCount = traces;
   listing.samplesPerTrace = samples;
   listing.seed = seed;
   listing.startTime = start;
   listing.endTime = end;
+  listing.model = model;
   return listing;
 }
 
 std::vector<std::string> generatedLines(int traces, int samples, std::uint64_t seed, double start,
-                                        double end) {
-  return splitLines(syntheticListingText(settings(traces, samples, seed, start, end)));
+                                        double end, ListingModel model = ListingModel::compressed) {
+  return splitLines(syntheticListingText(settings(traces, samples, seed, start, end, model)));
 }
 
 // Two header lines, then a header line and the sample lines of each trace.
@@ -76,6 +79,9 @@ TEST(ListingGenerator, SameSeedGivesSameBytesOtherSeedsDiffer) {
   // Beyond the title, which names the seed, the traces themselves differ.
   const std::string other = syntheticListingText(settings(3, 300, 43, 0.0, 2.99));
   EXPECT_NE(first.substr(first.find('\n')), other.substr(other.find('\n')));
+
+  const SyntheticListing crust = settings(3, 300, 42, 0.0, 14.95, ListingModel::crust);
+  EXPECT_EQ(syntheticListingText(crust), syntheticListingText(crust));
 }
 
 TEST(ListingGenerator, ParameterLineHoldsCountsAndTimesInTheirColumns) {
@@ -105,10 +111,12 @@ TEST(ListingGenerator, ParameterLineHoldsCountsAndTimesInTheirColumns) {
   }
 }
 
-TEST(ListingGenerator, TraceAndSampleLinesFollowTheirLayouts) {
+// Five traces of 400 samples: increasing distances within [nearest,
+// farthest], azimuths within [0, 360), every sample line in its columns.
+void linesFollowTheirLayouts(const std::vector<std::string> &lines, double nearest,
+                             double farthest) {
   constexpr int kTraces = 5;
   constexpr int kSamples = 400;
-  const std::vector<std::string> lines = generatedLines(kTraces, kSamples, 7, 0.0, 3.99);
   ASSERT_EQ(lines.size(), listingLineCount(kTraces, kSamples));
   double previousDistance = 0.0;
   for (int trace = 0; trace < kTraces; ++trace) {
@@ -120,13 +128,13 @@ TEST(ListingGenerator, TraceAndSampleLinesFollowTheirLayouts) {
     const double distance = number(columns(header, 5, 14));
     const double azimuth = number(columns(header, 20, 25));
     EXPECT_GT(distance, previousDistance);
-    EXPECT_GE(distance, 10.0);
-    EXPECT_LE(distance, 900.0);
+    EXPECT_GE(distance, nearest);
+    EXPECT_LE(distance, farthest);
     EXPECT_GE(azimuth, 0.0);
     EXPECT_LT(azimuth, 360.0);
     previousDistance = distance;
 
-    double previousTime = -1.0;
+    double previousTime = -100.0;
     for (int j = 1; j <= kSamples; ++j) {
       const std::string &line = lines[headerIndex + j];
       ASSERT_EQ(line.size(), 75u) << line;
@@ -139,6 +147,22 @@ TEST(ListingGenerator, TraceAndSampleLinesFollowTheirLayouts) {
       for (int field = 1; field < kSampleLineValues; ++field)
         ASSERT_TRUE(isAmplitudeField(sampleField(line, field))) << line;
     }
+  }
+}
+
+TEST(ListingGenerator, TraceAndSampleLinesFollowTheirLayouts) {
+  struct Case {
+    ListingModel model;
+    double start, end;
+    double nearest, farthest; // km
+  };
+  for (const Case &c : {
+           Case{ListingModel::compressed, 0.0, 3.99, 10.0, 900.0},
+           Case{ListingModel::crust, -5.0, 14.95, 20.0, 300.0},
+       }) {
+    SCOPED_TRACE(c.farthest);
+    linesFollowTheirLayouts(generatedLines(5, 400, 7, c.start, c.end, c.model), c.nearest,
+                            c.farthest);
   }
 }
 
@@ -205,6 +229,117 @@ TEST(ListingGenerator, SeismogramsStartQuietlyAndWeakenWithDistance) {
   }
   EXPECT_LT(peaks.back(), 0.5 * peaks.front());
   EXPECT_LE(peaks.front(), 1e2);
+}
+
+// One trace of a generated listing: its distance and azimuth, its sample
+// times and its first three amplitude columns (radial, transverse, vertical).
+struct GeneratedTrace {
+  double distance = 0.0, azimuth = 0.0;
+  std::vector<double> times;
+  std::array<std::vector<double>, 3> direct;
+};
+
+std::vector<GeneratedTrace> generatedTraces(const std::vector<std::string> &lines, int traces,
+                                            int samples) {
+  std::vector<GeneratedTrace> result(traces);
+  for (int trace = 0; trace < traces; ++trace) {
+    const std::size_t header = 2 + trace * (1 + static_cast<std::size_t>(samples));
+    result[trace].distance = number(columns(lines[header], 5, 14));
+    result[trace].azimuth = number(columns(lines[header], 20, 25));
+    for (int j = 1; j <= samples; ++j) {
+      result[trace].times.push_back(number(sampleField(lines[header + j], 0)));
+      for (int component = 0; component < 3; ++component)
+        result[trace].direct[component].push_back(
+            number(sampleField(lines[header + j], 1 + component)));
+    }
+  }
+  return result;
+}
+
+// The time of the first sample after time 0 that stands out of the record
+// before it by more than 30 standard deviations: a first-arrival pick.
+double firstArrival(const GeneratedTrace &trace, int component) {
+  const std::vector<double> &values = trace.direct[component];
+  double sum = 0.0, squares = 0.0;
+  std::size_t quiet = 0;
+  for (; trace.times[quiet] < 0.0; ++quiet) {
+    sum += values[quiet];
+    squares += values[quiet] * values[quiet];
+  }
+  const double mean = sum / quiet;
+  const double deviation = std::sqrt(squares / quiet - mean * mean);
+  for (std::size_t j = quiet; j < values.size(); ++j)
+    if (std::fabs(values[j] - mean) > 30.0 * deviation)
+      return trace.times[j];
+  return std::nan("");
+}
+
+// The velocity of the straight line fitted by least squares to the picks
+// against the distances of the traces from `nearest` to `farthest` km.
+double fittedVelocity(const std::vector<GeneratedTrace> &traces, const std::vector<double> &picks,
+                      double nearest, double farthest) {
+  double n = 0.0, sx = 0.0, st = 0.0, sxx = 0.0, sxt = 0.0;
+  for (std::size_t i = 0; i < traces.size(); ++i) {
+    const double x = traces[i].distance;
+    if (x < nearest || x > farthest)
+      continue;
+    n += 1.0;
+    sx += x;
+    st += picks[i];
+    sxx += x * x;
+    sxt += x * picks[i];
+  }
+  EXPECT_GE(n, 3.0) << "traces between " << nearest << " and " << farthest << " km";
+  return (n * sxx - sx * sx) / (n * sxt - sx * st);
+}
+
+// The example's model read back from the samples alone, as a seismologist
+// reads a record section: ten traces over 20-300 km at spread azimuths;
+// first arrivals at the crust's P velocity near the source and the mantle's
+// beyond the crossover, never apart from neighbours by less than 5 or more
+// than 9 km/s; P on the vertical and radial component at once; S, the first
+// motion across the path, at about 3.5 km/s; amplitudes falling with distance.
+TEST(ListingGenerator, CrustModelMovesOutAsCrustOverMantle) {
+  constexpr int kTraces = 10;
+  constexpr int kSamples = 2101;
+  for (const std::uint64_t seed : {1, 2, 7}) {
+    SCOPED_TRACE(seed);
+    const std::vector<std::string> lines =
+        generatedLines(kTraces, kSamples, seed, -5.0, 100.0, ListingModel::crust);
+    ASSERT_EQ(lines.size(), listingLineCount(kTraces, kSamples));
+    const std::vector<GeneratedTrace> traces = generatedTraces(lines, kTraces, kSamples);
+    EXPECT_LE(traces.front().distance, 25.0);
+    EXPECT_GE(traces.back().distance, 290.0);
+
+    std::vector<double> firstP, firstS;
+    for (const GeneratedTrace &trace : traces) {
+      SCOPED_TRACE(trace.distance);
+      firstP.push_back(firstArrival(trace, 2));
+      EXPECT_NEAR(firstArrival(trace, 0), firstP.back(), 0.101);
+      firstS.push_back(firstArrival(trace, 1));
+      EXPECT_GT(firstS.back(), firstP.back() + 2.0);
+    }
+    for (int i = 1; i < kTraces; ++i) {
+      SCOPED_TRACE(traces[i].distance);
+      const double turn = std::fabs(traces[i].azimuth - traces[i - 1].azimuth);
+      EXPECT_GE(std::min(turn, 360.0 - turn), 30.0);
+      const double apparent =
+          (traces[i].distance - traces[i - 1].distance) / (firstP[i] - firstP[i - 1]);
+      EXPECT_GE(apparent, 5.0);
+      EXPECT_LE(apparent, 9.0);
+    }
+    EXPECT_NEAR(fittedVelocity(traces, firstP, 0.0, 120.0), 6.3, 0.4);
+    EXPECT_NEAR(fittedVelocity(traces, firstP, 160.0, 300.0), 8.0, 0.2);
+    EXPECT_NEAR(fittedVelocity(traces, firstS, 50.0, 300.0), 3.5, 0.15);
+
+    const auto peakOf = [](const GeneratedTrace &trace) {
+      double largest = 0.0;
+      for (const double value : trace.direct[2])
+        largest = std::max(largest, std::fabs(value));
+      return largest;
+    };
+    EXPECT_LT(peakOf(traces.back()), 0.2 * peakOf(traces.front()));
+  }
 }
 
 TEST(ListingGenerator, RefusesSettingsOutsideTheListingLayout) {

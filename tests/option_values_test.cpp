@@ -62,6 +62,9 @@ TEST(OptionValues, SectionOptionsReadTheirValues) {
   options.sectionTime = "-5:";
   options.sectionDistance = ":600";
   options.sectionFill = true;
+  options.sectionFilter = "bandpass:0.5:+2e1";
+  options.sectionOrder = "azimuth";
+  options.sectionLines = "6.1,3.5,+8";
   OutputRequest request;
   std::string failure;
   ASSERT_TRUE(readOutputRequest(options, request, failure)) << failure;
@@ -77,6 +80,14 @@ TEST(OptionValues, SectionOptionsReadTheirValues) {
   EXPECT_TRUE(std::isinf(section.distance.from) && section.distance.from < 0);
   EXPECT_EQ(section.distance.to, 600.0);
   EXPECT_TRUE(section.fill);
+  EXPECT_EQ(section.filter.kind, FilterKind::bandpass);
+  EXPECT_EQ(section.filter.low, 0.5);
+  EXPECT_EQ(section.filter.high, 20.0);
+  EXPECT_EQ(section.order, SectionOrder::azimuth);
+  ASSERT_EQ(section.lines.count, 3);
+  EXPECT_EQ(section.lines.velocities[0], 6.1);
+  EXPECT_EQ(section.lines.velocities[1], 3.5);
+  EXPECT_EQ(section.lines.velocities[2], 8.0);
 
   // Without any of them, today's picture.
   CommandOptions plain;
@@ -86,6 +97,21 @@ TEST(OptionValues, SectionOptionsReadTheirValues) {
   EXPECT_FALSE(request.section.time.given());
   EXPECT_EQ(request.section.panels.text(), "enz");
   EXPECT_EQ(request.section.scale, SectionScale::trace);
+  EXPECT_EQ(request.section.filter.kind, FilterKind::none);
+  EXPECT_EQ(request.section.order, SectionOrder::distance);
+  EXPECT_EQ(request.section.lines.count, 0);
+
+  // The one-corner kinds, and the velocities' most.
+  options.sectionFilter = "lowpass:2";
+  options.sectionLines = "1,2,3,4,5,6,7,8";
+  ASSERT_TRUE(readOutputRequest(options, request, failure)) << failure;
+  EXPECT_EQ(request.section.filter.kind, FilterKind::lowpass);
+  EXPECT_EQ(request.section.filter.low, 2.0);
+  EXPECT_EQ(request.section.lines.count, 8);
+  options.sectionFilter = "highpass:1e-2";
+  ASSERT_TRUE(readOutputRequest(options, request, failure)) << failure;
+  EXPECT_EQ(request.section.filter.kind, FilterKind::highpass);
+  EXPECT_EQ(request.section.filter.low, 0.01);
 }
 
 // Numbers are read as the runstring reads them: a leading "+" is allowed once.

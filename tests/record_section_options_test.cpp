@@ -3,7 +3,7 @@
 // libxml2-utils), rendered by rsvg-convert (Debian librsvg2-bin) and looked
 // at pixel by pixel where the layout puts the panels and baselines.
 
-#include "output/section_layout.h"
+#include "output/section/section_layout.h"
 #include "support/converter_run.h"
 #include "support/listing_text.h"
 #include "support/png_pixels.h"

@@ -3,7 +3,7 @@
 // negative. One trace in the picture: its largest absolute value lies 60
 // pixels (600 tenths) from the baseline, and the panel is 360 pixels wide.
 
-#include "output/record_section.h"
+#include "output/section/record_section.h"
 
 #include "support/converter_run.h"
 

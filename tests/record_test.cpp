@@ -1,6 +1,7 @@
 #include "format/layout.h"
 #include "format/record_reader.h"
 #include "format/record_writer.h"
+#include "support/float_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,6 @@ Layout layoutOf(std::string_view source) {
   return layout;
 }
 
-std::uint32_t bitsOf(float value) {
-  return std::bit_cast<std::uint32_t>(value);
-}
-
 // ---- Reading ----------------------------------------------------------------
 
 TEST(ReadRecord, ReadsASampleLineOfTheListing) {
@@ -38,7 +35,7 @@ TEST(ReadRecord, ReadsASampleLineOfTheListing) {
   ASSERT_TRUE(result.ok());
   const std::array<float, 7> expected = {0.01f, 12.34f, -0.05f, 1.0f, 0.0f, 3.402e38f, -0x1p-149f};
   for (std::size_t i = 0; i < values.size(); ++i)
-    EXPECT_EQ(bitsOf(values[i]), bitsOf(expected[i])) << "value " << i + 1;
+    EXPECT_EQ(bits(values[i]), bits(expected[i])) << "value " << i + 1;
 }
 
 TEST(ReadRecord, AShortRecordReadsAsBlankPadded) {

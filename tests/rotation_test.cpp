@@ -1,4 +1,7 @@
+#include "kernels/dispatch.h"
 #include "processing/rotation.h"
+#include "support/float_bits.h"
+#include "support/kernel_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +18,10 @@
 namespace zk {
 namespace {
 
-std::uint32_t bits(float value) {
-  return std::bit_cast<std::uint32_t>(value);
+// The cases with expected values run the portable kernel; every other set
+// is compared with it below.
+void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
+  portableKernels().combineAndRotate(matrix, rows, cs);
 }
 
 std::unique_ptr<SampleMatrix> zeroMatrix() {
@@ -215,21 +220,24 @@ TEST(CombineAndRotate, RotationRoundsOnlyTheWideResult) {
   EXPECT_EQ(bits(matrix->at(2, 5)), bits(-1.0f));
 }
 
-// Each vector path the processor offers against the portable one, bit for
+// Each vector kernel the processor offers against the portable one, bit for
 // bit: every row count up to a few groups of eight (the rows beyond the last
 // whole group take the portable path) and a whole trace, at azimuths of every
 // quadrant, of values such as a listing gives: every exponent, zeros of both
 // signs, subnormals, infinities, and values near the largest float whose
 // sums overflow (an infinite sum of opposite infinities and a rotation of an
-// infinity by a zero cosine or sine are NaN, in both).
-TEST(CombineAndRotate, VectorPathsGiveThePortableBits) {
+// infinity by a zero cosine or sine are NaN, in both), and the processor's
+// NaN itself, as such sums leave it in the matrix.
+TEST(CombineAndRotate, VectorKernelsGiveThePortableBits) {
   std::mt19937 random(23);
   std::uniform_int_distribution<int> exponent(-150, 128);
   std::uniform_real_distribution<float> mantissa(-2.0f, 2.0f);
   std::uniform_int_distribution<int> special(0, 19);
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
   constexpr float kLargest = std::numeric_limits<float>::max();
-  const float specials[] = {0.0f, -0.0f, kInfinity, -kInfinity, kLargest, -kLargest, 0x1p-149f};
+  volatile float infinity = kInfinity;
+  const float specials[] = {0.0f,     -0.0f,     kInfinity, -kInfinity,
+                            kLargest, -kLargest, 0x1p-149f, infinity - infinity};
   const auto source = zeroMatrix();
   for (std::int32_t row = 1; row <= kMaxSamples; ++row)
     for (int column = 1; column <= 6; ++column) {
@@ -241,22 +249,18 @@ TEST(CombineAndRotate, VectorPathsGiveThePortableBits) {
   std::vector<std::int32_t> rowCounts{kMaxSamples};
   for (std::int32_t rows = 0; rows <= 33; ++rows)
     rowCounts.push_back(rows);
-  for (const RotationPath path : {RotationPath::Avx512}) {
-    if (!rotationPathAvailable(path)) {
-      std::printf("skipped: this processor lacks vector path %d\n", static_cast<int>(path));
-      continue;
-    }
+  for (const KernelSet *set : vectorKernelSets()) {
     for (const float azimuth : {0.0f, 37.5f, 90.0f, 161.25f, 200.0f, 300.1f})
       for (const std::int32_t rows : rowCounts) {
         const auto portable = std::make_unique<SampleMatrix>(*source);
         const auto vector = std::make_unique<SampleMatrix>(*source);
-        combineAndRotateBy(RotationPath::Portable, *portable, rows, azimuthCosineSine(azimuth));
-        combineAndRotateBy(path, *vector, rows, azimuthCosineSine(azimuth));
+        portableKernels().combineAndRotate(*portable, rows, azimuthCosineSine(azimuth));
+        set->combineAndRotate(*vector, rows, azimuthCosineSine(azimuth));
         for (std::int32_t row = 1; row <= std::min(rows + 8, kMaxSamples); ++row)
           for (int column = 1; column <= 6; ++column)
             ASSERT_EQ(bits(vector->at(row, column)), bits(portable->at(row, column)))
-                << "azimuth " << azimuth << ", " << rows << " rows: row " << row << ", column "
-                << column;
+                << set->name << ", azimuth " << azimuth << ", " << rows << " rows: row " << row
+                << ", column " << column;
       }
   }
 }

@@ -368,6 +368,61 @@ TEST(SacExport, RadialAndTransverseRotateIntoEastAndNorth) {
 }
 
 // ---------------------------------------------------------------------------
+// Two traces of one name
+
+// Distances 12.3 and 1012.3 km at one azimuth give one name: the second
+// trace's files replace the first's, its SAC files too, and the console says
+// so, the SAC files in a line of their own after the trace files' warnings
+// and only where SAC files are written.
+TEST(SacExport, ATraceReplacingTheFilesOfAnEarlierOneNamesItsSacFilesToo) {
+  const std::string sample = sampleLine("0.0", {"1.0", "2.0", "3.0", "0.5", "0.25", "-1.0"});
+  const std::string listing = joinLines({"Two of one name", parameterLine("1", "2", "0.0", "0.0"),
+                                         traceHeaderLine("12.3", "45.0"), sample,
+                                         traceHeaderLine("1012.3", "45.0"), sample});
+  const std::string traceWarnings =
+      "writing file talvek\\r0123a045.e\n"
+      "warning: talvek\\r0123a045.e replaces the file of an earlier trace of the same name\n"
+      "writing file talvek\\r0123a045.n\n"
+      "warning: talvek\\r0123a045.n replaces the file of an earlier trace of the same name\n"
+      "writing file talvek\\r0123a045.z\n"
+      "warning: talvek\\r0123a045.z replaces the file of an earlier trace of the same name\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string sacWarning; // "" for none
+  };
+  const Case cases[] = {
+      {{"0"}, ""},
+      {{"--sac", "sac", "0"},
+       "warning: sac/r0123a045.e.sac, sac/r0123a045.n.sac, sac/r0123a045.z.sac replace the SAC "
+       "files of an earlier trace of the same name\n"},
+      {{"--sac", "out/", "--sac-components", "tr", "0"},
+       "warning: out/r0123a045.r.sac, out/r0123a045.t.sac replace the SAC files of an earlier "
+       "trace of the same name\n"},
+      {{"--sac", "sac", "--sac-components", "z", "0"},
+       "warning: sac/r0123a045.z.sac replaces the SAC file of an earlier trace of the same "
+       "name\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] + " " + c.arguments.end()[-2] : "no SAC");
+    Scratch run;
+    run.writeListing(listing);
+    const RunResult result = run.run(c.arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    const std::string secondTrace = traceHeaderLine("1012.3", "45.0");
+    const std::size_t at = result.console.find(secondTrace);
+    ASSERT_NE(at, std::string::npos) << result.console;
+    const std::size_t after = result.console.find('\n', at) + 1;
+    EXPECT_EQ(result.console.substr(after, traceWarnings.size() + c.sacWarning.size() + 1),
+              traceWarnings + c.sacWarning + "\n");
+    // The files left are the second trace's.
+    if (c.arguments.size() > 1)
+      for (const std::string &name : run.names(c.arguments[1])) {
+        EXPECT_EQ(readSac(run.work() / c.arguments[1] / name).text(kKstnm), "T0002   ") << name;
+      }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The tools of the field
 
 struct CommandResult {
@@ -406,46 +461,94 @@ const std::vector<std::string> kEveryComponent = {"--sac",
                                                   std::to_string(kBaselineCount),
                                                   std::to_string(kSampleLimit)};
 
-TEST(SacExportTools, MiniSeedRoundTripKeepsEverySampleBit) {
+// The SAC file `name` in the run's sac/ packed by sac2mseed and written back
+// by mseed2sac: the same codes, interval and float bits; the file written back.
+SacRead expectMiniSeedRoundTrip(const Scratch &run, const std::string &name) {
+  const SacRead sac = readSac(run.work() / "sac" / name);
+  const fs::path back = run.work() / ("back-" + name);
+  fs::create_directory(back);
+  // sac2mseed exits 0 even on a file it cannot read: its report is the check.
+  const CommandResult toMseed = runCommand("sac2mseed -e 4 -o " + quotedPath(back / "x.mseed") +
+                                           " " + quotedPath(run.work() / "sac" / name));
+  int traces = 0, samples = 0;
+  const std::size_t report = toMseed.output.find("Packed ");
+  if (report == std::string::npos ||
+      std::sscanf(toMseed.output.c_str() + report, "Packed %d trace(s) of %d samples", &traces,
+                  &samples) != 2) {
+    ADD_FAILURE() << toMseed.output;
+    return {};
+  }
+  EXPECT_EQ(traces, 1);
+  EXPECT_EQ(samples, sac.integer(kNpts)) << toMseed.output;
+
+  const CommandResult toSac = runCommand("cd " + quotedPath(back) + " && mseed2sac x.mseed");
+  EXPECT_EQ(toSac.status, 0) << toSac.output;
+  std::vector<fs::path> written;
+  for (const fs::directory_entry &entry : fs::directory_iterator(back))
+    if (entry.path().extension() == ".SAC")
+      written.push_back(entry.path());
+  if (written.size() != 1u) {
+    ADD_FAILURE() << toSac.output;
+    return {};
+  }
+  // The network, station and channel codes reach the miniSEED record.
+  EXPECT_EQ(written[0].filename().string().substr(0, 13),
+            "SY." + sac.text(kKstnm).substr(0, 5) + ".." + sac.text(kKcmpnm).substr(0, 3));
+  SacRead again = readSac(written[0]);
+  EXPECT_FLOAT_EQ(again.real(kDelta), sac.real(kDelta));
+  EXPECT_EQ(again.samples.size(), sac.samples.size());
+  if (again.samples.size() == sac.samples.size()) {
+    EXPECT_EQ(std::memcmp(again.samples.data(), sac.samples.data(), 4 * sac.samples.size()), 0)
+        << "the float bits changed on their way through miniSEED";
+  }
+  return again;
+}
+
+std::string missingMiniSeedTool() {
   for (const char *tool : {"sac2mseed", "mseed2sac"})
     if (!haveTool(tool))
-      GTEST_SKIP() << tool << " not found: install the Debian package " << tool;
+      return std::string(tool) + " not found: install the Debian package " + tool;
+  return "";
+}
+
+TEST(SacExportTools, MiniSeedRoundTripKeepsEverySampleBit) {
+  if (const std::string missing = missingMiniSeedTool(); !missing.empty())
+    GTEST_SKIP() << missing;
   SacRun run;
   const RunResult result = run.run(kEveryComponent);
   ASSERT_EQ(result.exitStatus, 0) << result.console;
   ASSERT_EQ(run.names("sac").size(), 5u * kTraces);
   for (const std::string &name : run.names("sac")) {
     SCOPED_TRACE(name);
-    const SacRead sac = readSac(run.work() / "sac" / name);
-    const fs::path back = run.work() / ("back-" + name);
-    fs::create_directory(back);
-    // sac2mseed exits 0 even on a file it cannot read: its report is the check.
-    const CommandResult toMseed = runCommand("sac2mseed -e 4 -o " + quotedPath(back / "x.mseed") +
-                                             " " + quotedPath(run.work() / "sac" / name));
-    int traces = 0, samples = 0;
-    const std::size_t report = toMseed.output.find("Packed ");
-    ASSERT_NE(report, std::string::npos) << toMseed.output;
-    ASSERT_EQ(std::sscanf(toMseed.output.c_str() + report, "Packed %d trace(s) of %d samples",
-                          &traces, &samples),
-              2)
-        << toMseed.output;
-    EXPECT_EQ(traces, 1);
-    EXPECT_EQ(samples, sac.integer(kNpts)) << toMseed.output;
+    expectMiniSeedRoundTrip(run, name);
+  }
+}
 
-    const CommandResult toSac = runCommand("cd " + quotedPath(back) + " && mseed2sac x.mseed");
-    ASSERT_EQ(toSac.status, 0) << toSac.output;
-    std::vector<fs::path> written;
-    for (const fs::directory_entry &entry : fs::directory_iterator(back))
-      if (entry.path().extension() == ".SAC")
-        written.push_back(entry.path());
-    ASSERT_EQ(written.size(), 1u) << toSac.output;
-    // The network, station and channel codes reach the miniSEED record.
-    EXPECT_EQ(written[0].filename().string().substr(0, 13),
-              "SY." + sac.text(kKstnm).substr(0, 5) + ".." + sac.text(kKcmpnm).substr(0, 3));
-    const SacRead again = readSac(written[0]);
-    ASSERT_EQ(again.samples.size(), sac.samples.size());
-    EXPECT_EQ(std::memcmp(again.samples.data(), sac.samples.data(), 4 * sac.samples.size()), 0)
-        << "the float bits changed on their way through miniSEED";
+// A listing of one sample per trace has no sampling interval (0/0, or x/0
+// when its end time differs from its start): its SAC files carry an interval
+// of 1 s, which the tools take, and the sample at the listing's start time.
+TEST(SacExportTools, OneSampleListingGoesThroughMiniSeed) {
+  if (const std::string missing = missingMiniSeedTool(); !missing.empty())
+    GTEST_SKIP() << missing;
+  for (const char *endTime : {"2.5", "3.0"}) {
+    SCOPED_TRACE(std::string("end time ") + endTime);
+    Scratch run;
+    run.writeListing(joinLines({"One sample", parameterLine("1", "1", "2.5", endTime),
+                                traceHeaderLine("12.3", "45.0"),
+                                sampleLine("2.5", {"1.0", "2.0", "3.0", "0.5", "0.25", "-1.0"})}));
+    const RunResult result = run.run({"--sac", "sac", "0"});
+    ASSERT_EQ(result.exitStatus, 0) << result.console;
+    for (const std::string &name : run.names("sac")) {
+      SCOPED_TRACE(name);
+      const SacRead sac = readSac(run.work() / "sac" / name);
+      EXPECT_EQ(sac.integer(kNpts), 1);
+      EXPECT_EQ(sac.real(kDelta), 1.0f);
+      EXPECT_EQ(sac.real(kBegin), 2.5f);
+      EXPECT_EQ(sac.real(kEnd), 2.5f);
+      const SacRead again = expectMiniSeedRoundTrip(run, name);
+      EXPECT_EQ(again.real(kDelta), 1.0f);
+      EXPECT_EQ(again.real(kBegin), 0.0f) << "mseed2sac counts from the record's start";
+    }
   }
 }
 

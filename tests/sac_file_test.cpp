@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace zk {
@@ -127,18 +128,23 @@ TEST(SacHeader, GeometryOfEachComponentAndTrace) {
     char component;
     std::int32_t traceNumber;
     float azimuth;
-    float cmpaz, cmpinc, baz;
+    float az, cmpaz, cmpinc, baz; // AZ folded into [0, 360) as BAZ is
     const char *station;
     const char *channel;
   };
   const Case cases[] = {
-      {'e', 1, 0.0f, 90.0f, 90.0f, 180.0f, "T0001   ", "BXE     "},
-      {'n', 42, 180.0f, 0.0f, 90.0f, 0.0f, "T0042   ", "BXN     "},
-      {'z', 999, 270.0f, 0.0f, 0.0f, 90.0f, "T0999   ", "BXZ     "},
-      {'z', 10, -10.0f, 0.0f, 0.0f, 170.0f, "T0010   ", "BXZ     "},
-      {'z', 10, -200.0f, 0.0f, 0.0f, 340.0f, "T0010   ", "BXZ     "},
-      {'z', 10, 359.5f, 0.0f, 0.0f, 179.5f, "T0010   ", "BXZ     "},
-      {'z', 10, 540.0f, 0.0f, 0.0f, 0.0f, "T0010   ", "BXZ     "},
+      {'e', 1, 0.0f, 0.0f, 90.0f, 90.0f, 180.0f, "T0001   ", "BXE     "},
+      {'n', 42, 180.0f, 180.0f, 0.0f, 90.0f, 0.0f, "T0042   ", "BXN     "},
+      {'z', 999, 270.0f, 270.0f, 0.0f, 0.0f, 90.0f, "T0999   ", "BXZ     "},
+      {'z', 10, -10.0f, 350.0f, 0.0f, 0.0f, 170.0f, "T0010   ", "BXZ     "},
+      {'z', 10, -90.0f, 270.0f, 0.0f, 0.0f, 90.0f, "T0010   ", "BXZ     "},
+      {'z', 10, -200.0f, 160.0f, 0.0f, 0.0f, 340.0f, "T0010   ", "BXZ     "},
+      {'z', 10, 359.5f, 359.5f, 0.0f, 0.0f, 179.5f, "T0010   ", "BXZ     "},
+      {'z', 10, 360.0f, 0.0f, 0.0f, 0.0f, 180.0f, "T0010   ", "BXZ     "},
+      {'z', 10, 540.0f, 180.0f, 0.0f, 0.0f, 0.0f, "T0010   ", "BXZ     "},
+      {'e', 10, 725.5f, 5.5f, 90.0f, 90.0f, 185.5f, "T0010   ", "BXE     "},
+      // just below 360 in double, 360 as a float: north
+      {'z', 10, -1e-7f, 0.0f, 0.0f, 0.0f, 180.0f, "T0010   ", "BXZ     "},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(1, c.component) + " azimuth " + std::to_string(c.azimuth));
@@ -147,7 +153,7 @@ TEST(SacHeader, GeometryOfEachComponentAndTrace) {
     trace.traceNumber = c.traceNumber;
     trace.azimuth = c.azimuth;
     const Header header = headerOf(trace, kSamples);
-    EXPECT_EQ(floatAt(header, 204), c.azimuth);
+    EXPECT_EQ(floatAt(header, 204), c.az);
     EXPECT_EQ(floatAt(header, 208), c.baz);
     EXPECT_EQ(floatAt(header, 228), c.cmpaz);
     EXPECT_EQ(floatAt(header, 232), c.cmpinc);
@@ -240,15 +246,13 @@ TEST(SacHeader, RangeAndEndOfUnusualSamples) {
   };
   const Case cases[] = {
       {"one sample", {-2.0f}, -2.0f, -2.0f, -2.0f, 2.5f},
-      {"NaN among them is skipped by the range",
-       {kNaN, 1.0f, kNaN, -1.0f},
-       -1.0f,
-       1.0f,
-       kNaN,
-       3.25f},
-      {"all NaN", {kNaN, kNaN}, kNaN, kNaN, kNaN, 2.75f},
-      {"infinities", {kInfinity, 0.0f, -kInfinity}, -kInfinity, kInfinity, kNaN, 3.0f},
-      {"one infinity", {kInfinity, 0.0f}, 0.0f, kInfinity, kInfinity, 2.75f},
+      // Range and mean are those of the finite samples.
+      {"NaN among them", {kNaN, 1.0f, kNaN, -2.0f}, -2.0f, 1.0f, -0.5f, 3.25f},
+      {"infinities among them", {kInfinity, 1.0f, -kInfinity, 2.0f}, 1.0f, 2.0f, 1.5f, 3.25f},
+      {"one infinity", {kInfinity, 0.0f}, 0.0f, 0.0f, 0.0f, 2.75f},
+      // No finite sample: no range and no mean.
+      {"all NaN", {kNaN, kNaN}, -12345.0f, -12345.0f, -12345.0f, 2.75f},
+      {"all infinite", {kInfinity, -kInfinity, kNaN}, -12345.0f, -12345.0f, -12345.0f, 3.0f},
       // A mean of floats near the largest one does not overflow.
       {"huge values", {3e38f, 3e38f}, 3e38f, 3e38f, 3e38f, 2.75f},
       // No samples: no range, no end; the count is 0.
@@ -279,14 +283,24 @@ TEST(SacHeader, NonFiniteIntervalAndShortTitle) {
 }
 
 // A listing of one sample per trace gives an interval of 0/0 or x/0; the one
-// sample still ends where it begins.
+// sample still ends where it begins, and an interval that SAC readers would
+// refuse becomes 1 s. A usable interval, as a sample limit of 1 leaves it, stays.
 TEST(SacHeader, OneSampleEndsAtItsBeginWhateverTheInterval) {
-  for (const float interval :
-       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.25f}) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const std::pair<float, float> cases[] = {
+      {std::numeric_limits<float>::quiet_NaN(), 1.0f},
+      {kInfinity, 1.0f},
+      {-kInfinity, 1.0f},
+      {0.0f, 1.0f},
+      {-0.5f, 1.0f},
+      {0.25f, 0.25f},
+  };
+  for (const auto &[interval, delta] : cases) {
     SCOPED_TRACE(interval);
     SacTrace trace = kTrace;
     trace.samplingInterval = interval;
     const Header header = headerOf(trace, {-2.0f});
+    EXPECT_EQ(floatAt(header, 0), delta);
     EXPECT_EQ(floatAt(header, 24), 2.5f);
   }
 }

@@ -1,7 +1,7 @@
 // The record section's geometry: ticks of every kind of axis, the baselines'
 // room for any trace count, and where traces at awkward distances go.
 
-#include "output/section_layout.h"
+#include "output/section/section_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "output/section_rows.h"
+#include "output/section/section_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "format/decimal_to_float.h"
 #include "format/powers_of_ten.h"
 #include "format/short_decimal.h"
+#include "support/float_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,6 @@ namespace {
 // The exact path: the general scan, then the correctly rounded conversion.
 float exactRead(std::string_view field, int decimals) {
   return decimalToFloat(scanRealField(field, decimals));
-}
-
-std::uint32_t bits(float value) {
-  return std::bit_cast<std::uint32_t>(value);
 }
 
 TEST(ShortDecimal, ReadsTheListingsShapesLikeTheGeneralPath) {

@@ -1,12 +1,16 @@
 #include "output/trace_file.h"
+#include "support/converter_run.h"
 #include "support/exact_fields.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -134,6 +138,40 @@ TEST(TraceFileSampleLines, WritesRandomFloatsLikeTheExactConversion) {
   for (int i = 0; i < 200000; ++i)
     values.push_back(std::ldexp(mantissa(random), static_cast<int>(random() % 40) - 30));
   expectSameLines(values);
+}
+
+// The whole file's text is collected in the caller's buffer: a text beyond
+// it, of more samples than kMaxSamples or in a buffer too small, stops the
+// write before the file is created or the console told, in every build.
+TEST(TraceFileWrite, ATextBeyondItsBufferStopsBeforeTheFileIsCreated) {
+  struct Case {
+    const char *name;
+    std::size_t samples;
+    std::size_t bufferSize;
+  };
+  const Case cases[] = {
+      {"one sample more than the capacity", kMaxSamples + 1, kTraceFileCapacity},
+      {"a buffer too small for ten samples", 10, 100},
+  };
+  ScratchDirectory scratch("zk-trace-file-", std::chrono::seconds(1));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(scratch.work());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> samples(c.samples, 1.5f);
+    std::vector<char> buffer(c.bufferSize);
+    std::array<char, 256> consoleBuffer{};
+    TextSink console{-1, consoleBuffer};
+    std::string failure;
+    const TraceFileName name = makeTraceFileName(distanceCode(12.3f), azimuthCode(45.0f), 'e');
+    EXPECT_FALSE(writeTraceFile(name, static_cast<std::int32_t>(c.samples), 0.01f, samples,
+                                ProtectedFiles{}, console, buffer, failure));
+    EXPECT_EQ(failure, "talvek/r0123a045.e: cannot write: its text exceeds the buffer of " +
+                           std::to_string(c.bufferSize) + " characters");
+    EXPECT_EQ(console.used, 0u);
+    EXPECT_FALSE(std::filesystem::exists("talvek/r0123a045.e"));
+  }
+  std::filesystem::current_path(before);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
-// The vector step of the (5e10.4) lines against the field-by-field path; the
-// latter is checked against the library's exact conversion in
+// The vector kernels of the (5e10.4) lines against the portable,
+// field-by-field one; the latter is checked against the library's exact conversion in
 // trace_file_samples_test.cpp and by the fuzzers. An opt-in test takes every
-// float through the lines of each vector path and compares it with the exact
-// reference.
+// float through the lines and compares it with the exact reference.
 #include "format/usual_exponent_lines.h"
+#include "kernels/dispatch.h"
 #include "support/exact_fields.h"
+#include "support/kernel_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -21,38 +22,22 @@
 namespace zk {
 namespace {
 
-// The vector paths this processor offers; those it lacks are named once.
-const std::vector<ExponentLinesPath> &vectorPaths() {
-  static const std::vector<ExponentLinesPath> paths = [] {
-    std::vector<ExponentLinesPath> offered;
-    for (const ExponentLinesPath path :
-         {ExponentLinesPath::Sse2, ExponentLinesPath::Avx512, ExponentLinesPath::Avx2})
-      if (exponentLinesPathAvailable(path))
-        offered.push_back(path);
-      else
-        std::printf("skipped: this processor lacks vector path %d of the lines\n",
-                    static_cast<int>(path));
-    return offered;
-  }();
-  return paths;
-}
-
-// Each vector path against the portable one, each with a guard character
+// Each vector kernel against the portable one, each with a guard character
 // after the lines that none may touch.
 void expectSameLines(const std::vector<float> &values) {
   const std::size_t size = usualExponentLinesSize(values.size());
   std::string portable(size + 1, '#');
-  writeUsualExponentLinesPortably(values, portable.data());
+  portableKernels().writeExponentLines(values, portable.data());
   ASSERT_EQ(portable.back(), '#');
-  for (const ExponentLinesPath path : vectorPaths()) {
+  for (const KernelSet *set : vectorKernelSets()) {
     std::string vector(size + 1, '#');
-    writeUsualExponentLinesBy(path, values, vector.data());
-    ASSERT_EQ(vector, portable) << "path " << static_cast<int>(path);
+    set->writeExponentLines(values, vector.data());
+    ASSERT_EQ(vector, portable) << set->name;
   }
 }
 
 TEST(UsualExponentLines, EveryCountAroundTheBlocks) {
-  // Past two blocks of sixteen lines and the blocks of four after them.
+  // Past two blocks of sixteen lines and the blocks of eight after them.
   for (std::size_t count = 0; count <= 200; ++count) {
     SCOPED_TRACE(count);
     std::vector<float> values;
@@ -101,43 +86,38 @@ TEST(UsualExponentLines, SameAsFieldByFieldAcrossAllBitPatterns) {
 }
 
 // All 2^32 floats against the exact reference, in lines of the converter's
-// blocks, by each vector path this processor offers, on up to eight
-// threads: some minutes a path, so only when asked for
-// (--gtest_also_run_disabled_tests).
+// blocks, by the kernels the converter takes (ZK_VECTOR_PATH chooses
+// another set), on up to eight threads: some minutes, so only when asked
+// for (--gtest_also_run_disabled_tests).
 TEST(UsualExponentLines, DISABLED_EveryFloatLikeTheExactConversion) {
   constexpr std::uint64_t kAll = std::uint64_t{1} << 32;
   constexpr std::size_t kChunk = 20000;
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  for (const ExponentLinesPath path : vectorPaths()) {
-    std::atomic<std::uint64_t> differences{0};
-    std::atomic<std::uint64_t> firstDifference{kAll};
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-      pool.emplace_back([&, t] {
-        std::vector<float> values(kChunk);
-        std::string lines(usualExponentLinesSize(kChunk), ' ');
-        for (std::uint64_t start = t * kChunk; start < kAll; start += threads * kChunk) {
-          const auto count =
-              static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, kAll - start));
-          for (std::size_t i = 0; i < count; ++i)
-            values[i] = std::bit_cast<float>(static_cast<std::uint32_t>(start + i));
-          writeUsualExponentLinesBy(path, {values.data(), count}, lines.data());
-          for (std::size_t i = 0; i < count; ++i)
-            if (lines.compare(i * kUsualFieldWidth + i / kUsualFieldsPerLine, kUsualFieldWidth,
-                              exactE104Field(values[i])) != 0) {
-              ++differences;
-              std::uint64_t first = firstDifference.load();
-              while (start + i < first &&
-                     !firstDifference.compare_exchange_weak(first, start + i)) {
-              }
+  std::atomic<std::uint64_t> differences{0};
+  std::atomic<std::uint64_t> firstDifference{kAll};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      std::vector<float> values(kChunk);
+      std::string lines(usualExponentLinesSize(kChunk), ' ');
+      for (std::uint64_t start = t * kChunk; start < kAll; start += threads * kChunk) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, kAll - start));
+        for (std::size_t i = 0; i < count; ++i)
+          values[i] = std::bit_cast<float>(static_cast<std::uint32_t>(start + i));
+        activeKernels().writeExponentLines({values.data(), count}, lines.data());
+        for (std::size_t i = 0; i < count; ++i)
+          if (lines.compare(i * kUsualFieldWidth + i / kUsualFieldsPerLine, kUsualFieldWidth,
+                            exactE104Field(values[i])) != 0) {
+            ++differences;
+            std::uint64_t first = firstDifference.load();
+            while (start + i < first && !firstDifference.compare_exchange_weak(first, start + i)) {
             }
-        }
-      });
-    for (std::thread &thread : pool)
-      thread.join();
-    EXPECT_EQ(differences.load(), 0u) << "path " << static_cast<int>(path)
-                                      << ": the first at bit pattern " << firstDifference.load();
-  }
+          }
+      }
+    });
+  for (std::thread &thread : pool)
+    thread.join();
+  EXPECT_EQ(differences.load(), 0u) << "the first at bit pattern " << firstDifference.load();
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "format/record_reader.h"
 #include "format/usual_sample_line.h"
+#include "kernels/portable/portable_kernels.h"
 #include "listing/listing_reader.h"
 #include "support/exact_fields.h"
+#include "support/float_bits.h"
+#include "support/kernel_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +20,15 @@
 namespace zk {
 namespace {
 
-std::uint32_t bitsOf(float value) {
-  return std::bit_cast<std::uint32_t>(value);
+bool readUsualSampleLine(std::string_view line, float (&values)[kSampleLineValues]) {
+  return portable::readUsualLine(line, values[0], &values[1]);
+}
+
+// The line and its line end by `set` alone: 1 with its values when taken.
+std::size_t readAlone(const KernelSet &set, const std::string &line,
+                      float (&values)[kSampleLineValues]) {
+  std::size_t length = 0;
+  return set.readUsualLines(line + "\n", 1, &values[0], &values[1], length);
 }
 
 // Whether the general record reader reads the line by the sample-line layout.
@@ -41,7 +51,7 @@ bool fastMatchesExact(const std::string &line) {
   float exact[kSampleLineValues];
   exactSampleLineValues(line, exact);
   for (int i = 0; i < kSampleLineValues; ++i)
-    EXPECT_EQ(bitsOf(fast[i]), bitsOf(exact[i])) << "value " << i << " of \"" << line << '"';
+    EXPECT_EQ(bits(fast[i]), bits(exact[i])) << "value " << i << " of \"" << line << '"';
   return true;
 }
 
@@ -67,7 +77,7 @@ TEST(UsualSampleLine, TakesTheProducersShapesWithTheExactBits) {
   EXPECT_TRUE(fastMatchesExact(kTime + kAmplitudes + " trailing text"));
   float values[kSampleLineValues];
   ASSERT_TRUE(readUsualSampleLine(kTime + " -.0000E+00" + kAmplitudes.substr(11), values));
-  EXPECT_EQ(bitsOf(values[1]), bitsOf(-0.0f));
+  EXPECT_EQ(bits(values[1]), bits(-0.0f));
 }
 
 // Lines in shapes the fast path leaves to the general reader, which reads
@@ -135,12 +145,12 @@ TEST(UsualSampleLine, AgreesWithTheExactConversionOnEveryFourDigitField) {
 }
 
 // `lines` as the reader's text, each ended by "\r\n" where `endsWithReturn`
-// says so for it and by "\n" otherwise, read by `path` and by the portable
-// path from the first line on, then from each line after the one a read
+// says so for it and by "\n" otherwise, read by `set` and by the portable
+// kernels from the first line on, then from each line after the one a read
 // stopped at: the same lines taken, the same lengths and bits. The limit on
 // lines cycles through small odd and even ones and all, so that reads start
 // and stop within and between pairs.
-void expectBatchesAgree(SampleLinePath path, const std::vector<std::string> &lines,
+void expectBatchesAgree(const KernelSet &set, const std::vector<std::string> &lines,
                         const std::function<bool(std::size_t)> &endsWithReturn) {
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -158,15 +168,15 @@ void expectBatchesAgree(SampleLinePath path, const std::vector<std::string> &lin
     std::size_t taken[2];
     std::size_t length[2];
     for (const int i : {0, 1}) {
-      taken[i] = readUsualSampleLinesOfBy(i == 0 ? SampleLinePath::Portable : path, rest, maxLines,
-                                          times[i].data(), rows[i].data(), length[i]);
+      taken[i] = (i == 0 ? portableKernels() : set)
+                     .readUsualLines(rest, maxLines, times[i].data(), rows[i].data(), length[i]);
     }
     ASSERT_EQ(taken[1], taken[0]) << "from character " << offset;
     ASSERT_EQ(length[1], length[0]) << "from character " << offset;
     for (std::size_t line = 0; line < taken[0]; ++line) {
-      ASSERT_EQ(bitsOf(times[1][line]), bitsOf(times[0][line])) << "line " << read + line;
+      ASSERT_EQ(bits(times[1][line]), bits(times[0][line])) << "line " << read + line;
       for (std::size_t k = 0; k < kRow; ++k)
-        ASSERT_EQ(bitsOf(rows[1][kRow * line + k]), bitsOf(rows[0][kRow * line + k]))
+        ASSERT_EQ(bits(rows[1][kRow * line + k]), bits(rows[0][kRow * line + k]))
             << "line " << read + line << " amplitude " << k;
     }
     offset += length[0];
@@ -178,24 +188,23 @@ void expectBatchesAgree(SampleLinePath path, const std::vector<std::string> &lin
   }
 }
 
-// Each vector path the processor offers against the portable one: the same
+// Each vector kernel the processor offers against the portable one: the same
 // lines taken, the same bits, line by line and read from the text together.
 // Every four-digit field of the producer's shape at every exponent, both
 // signs, in each column; lines mixing signs, exponents and times at random,
 // some with a column changed, ended by "\n", "\r\n" or either; and the
 // shapes that go to the general reader among them.
-TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
-  const auto agrees = [](SampleLinePath path, const std::string &line) {
+TEST(UsualSampleLine, VectorKernelsGiveThePortableBits) {
+  const auto agrees = [](const KernelSet &set, const std::string &line) {
     float portable[kSampleLineValues];
     float vector[kSampleLineValues];
-    const bool portableTakes =
-        readUsualSampleLineBy(SampleLinePath::Portable, line, portable[0], &portable[1]);
-    const bool vectorTakes = readUsualSampleLineBy(path, line, vector[0], &vector[1]);
+    const bool portableTakes = readAlone(portableKernels(), line, portable) == 1;
+    const bool vectorTakes = readAlone(set, line, vector) == 1;
     EXPECT_EQ(vectorTakes, portableTakes) << line;
     if (!portableTakes || !vectorTakes)
       return portableTakes == vectorTakes;
     for (int i = 0; i < kSampleLineValues; ++i)
-      if (bitsOf(vector[i]) != bitsOf(portable[i])) {
+      if (bits(vector[i]) != bits(portable[i])) {
         ADD_FAILURE() << "value " << i << " of \"" << line << '"';
         return false;
       }
@@ -207,11 +216,7 @@ TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
                   exponent < 0 ? -exponent : exponent);
     return std::string(text);
   };
-  for (const SampleLinePath path : {SampleLinePath::Avx512, SampleLinePath::Avx2}) {
-    if (!sampleLinePathAvailable(path)) {
-      std::printf("skipped: this processor lacks vector path %d\n", static_cast<int>(path));
-      continue;
-    }
+  for (const KernelSet *set : vectorKernelSets()) {
     std::vector<std::string> swept;
     for (const char lead : {'0', '-'})
       for (int exponent = -99; exponent <= 99; ++exponent)
@@ -219,11 +224,11 @@ TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
           std::string line = kTime;
           for (int m = first; m < first + 6; ++m)
             line += field(lead, m % 10000, exponent);
-          if (!agrees(path, line))
+          if (!agrees(*set, line))
             return;
           swept.push_back(std::move(line));
         }
-    expectBatchesAgree(path, swept, [](std::size_t) { return false; });
+    expectBatchesAgree(*set, swept, [](std::size_t) { return false; });
     std::mt19937 random(5);
     const auto pick = [&](int low, int high) {
       return std::uniform_int_distribution<int>(low, high)(random);
@@ -237,7 +242,7 @@ TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
       for (int k = 0; k < 6; ++k)
         line += field(pick(0, 1) ? '-' : '0', pick(0, 3) == 0 ? 0 : pick(0, 9999),
                       pick(0, 1) ? pick(-12, 4) : pick(-99, 99));
-      if (!agrees(path, line))
+      if (!agrees(*set, line))
         return;
       // Now and then a column of another kind, which the fast path declines or takes.
       if (pick(0, 40) == 0)
@@ -245,17 +250,17 @@ TEST(UsualSampleLine, VectorPathsGiveThePortableBits) {
       mixed.push_back(std::move(line));
     }
     for (const OtherShape &shape : kOtherShapes) {
-      agrees(path, shape.line());
+      agrees(*set, shape.line());
       mixed.insert(mixed.begin() + pick(0, static_cast<int>(mixed.size())), shape.line());
     }
-    expectBatchesAgree(path, mixed, [](std::size_t) { return false; });
-    expectBatchesAgree(path, mixed, [](std::size_t) { return true; });
-    expectBatchesAgree(path, mixed, [](std::size_t i) { return i % 7 == 3 || i % 11 == 0; });
+    expectBatchesAgree(*set, mixed, [](std::size_t) { return false; });
+    expectBatchesAgree(*set, mixed, [](std::size_t) { return true; });
+    expectBatchesAgree(*set, mixed, [](std::size_t i) { return i % 7 == 3 || i % 11 == 0; });
     // A line end in a free column: the skipped first, the time's, before an amplitude.
     for (const std::size_t column : {0, 2, 9, 64}) {
       std::string line = kTime + kAmplitudes;
       line[column] = '\n';
-      agrees(path, line);
+      agrees(*set, line);
     }
   }
 }
@@ -286,29 +291,26 @@ TEST(UsualSampleLine, TakesTheTimesLeadingColumnsOfTheUsualShapeOnly) {
         }
         // Alone, and as the first and the second of two lines read together.
         const std::string other = kTime + kAmplitudes + "\n";
-        for (const SampleLinePath path :
-             {SampleLinePath::Portable, SampleLinePath::Avx512, SampleLinePath::Avx2}) {
-          if (!sampleLinePathAvailable(path))
-            continue;
+        for (const KernelSet *set : everyKernelSet()) {
           float values[kSampleLineValues];
-          EXPECT_EQ(readUsualSampleLineBy(path, line, values[0], &values[1]), usual) << line;
+          EXPECT_EQ(readAlone(*set, line, values), usual ? 1u : 0u) << line;
           float times[2];
           float rows[2 * (kSampleLineValues - 1)];
           std::size_t length = 0;
-          EXPECT_EQ(readUsualSampleLinesOfBy(path, line + "\n" + other, 2, times, rows, length),
+          EXPECT_EQ(set->readUsualLines(line + "\n" + other, 2, times, rows, length),
                     usual ? 2u : 0u)
               << line;
-          EXPECT_EQ(readUsualSampleLinesOfBy(path, other + line + "\n", 2, times, rows, length),
+          EXPECT_EQ(set->readUsualLines(other + line + "\n", 2, times, rows, length),
                     usual ? 2u : 1u)
               << line;
           if (usual) {
-            EXPECT_EQ(bitsOf(times[1]), bitsOf(values[0])) << line;
+            EXPECT_EQ(bits(times[1]), bits(values[0])) << line;
           }
         }
       }
 }
 
-// Straight from the reader's text, by every path: only lines of exactly the
+// Straight from the reader's text, by every kernel set: only lines of exactly the
 // usual width, ended by "\n" or "\r\n", are taken, up to the first that is
 // not (or that the text does not hold whole) and never more than asked for;
 // a line end in a free column never makes a shorter line pass.
@@ -347,26 +349,19 @@ TEST(UsualSampleLine, TakesOnlyWholeUsualLinesFromTheReadersText) {
   };
   float whole[kSampleLineValues];
   ASSERT_TRUE(readUsualSampleLine(usual, whole));
-  for (const SampleLinePath path :
-       {SampleLinePath::Portable, SampleLinePath::Avx512, SampleLinePath::Avx2}) {
-    if (!sampleLinePathAvailable(path)) {
-      std::printf("skipped: this processor lacks vector path %d\n", static_cast<int>(path));
-      continue;
-    }
+  for (const KernelSet *set : everyKernelSet()) {
     for (const Case &c : cases) {
-      SCOPED_TRACE(::testing::PrintToString(c.text) + " by path " +
-                   std::to_string(static_cast<int>(path)));
+      SCOPED_TRACE(::testing::PrintToString(c.text) + " by the " + set->name + " kernels");
       float times[3];
       constexpr std::size_t kRow = kSampleLineValues - 1; // the amplitudes of a line
       float amplitudes[3 * kRow];
       std::size_t length = 99;
-      EXPECT_EQ(readUsualSampleLinesOfBy(path, c.text, c.maxLines, times, amplitudes, length),
-                c.lines);
+      EXPECT_EQ(set->readUsualLines(c.text, c.maxLines, times, amplitudes, length), c.lines);
       EXPECT_EQ(length, c.length);
       for (std::size_t line = 0; line < c.lines; ++line) {
-        EXPECT_EQ(bitsOf(times[line]), bitsOf(whole[0]));
+        EXPECT_EQ(bits(times[line]), bits(whole[0]));
         for (int i = 1; i < kSampleLineValues; ++i)
-          EXPECT_EQ(bitsOf(amplitudes[kRow * line + i - 1]), bitsOf(whole[i])) << line << ' ' << i;
+          EXPECT_EQ(bits(amplitudes[kRow * line + i - 1]), bits(whole[i])) << line << ' ' << i;
       }
     }
   }

@@ -1,4 +1,4 @@
-#include "output/xml_text.h"
+#include "output/section/xml_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "tools/listing_generator.h"
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cmath>
@@ -10,7 +11,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kMinDistance = 10.0; // km
+constexpr double kMinDistance = 10.0; // km, the compressed model's receivers
 constexpr double kMaxDistance = 900.0;
 constexpr int kTraceHeaderWidth = 64;
 constexpr int kSampleLineWidth = 75; // "(1x,f8.4,6(1x,e10.4))"
@@ -80,7 +81,7 @@ struct Wavelet {
   double at(double t) const {
     constexpr double kRise = 0.05; // s
     const double tau = t - onset;
-    if (tau < 0.0 || tau > 40.0 * decay)
+    if (amplitude == 0.0 || tau < 0.0 || tau > 40.0 * decay)
       return 0.0;
     const double envelope = (1.0 - portableExp(-tau / kRise)) * portableExp(-tau / decay);
     return amplitude * envelope * portableSin(kTwoPi * frequency * tau + phase);
@@ -90,12 +91,17 @@ struct Wavelet {
 // How strongly P and S show on the radial, transverse and vertical component.
 constexpr std::array<double, 3> kPGain = {0.55, 0.08, 1.0};
 constexpr std::array<double, 3> kSGain = {0.6, 1.0, 0.35};
+// In the layered crust P moves in the plane of source and receiver only.
+constexpr std::array<double, 3> kCrustPGain = {0.55, 0.0, 1.0};
 
 // One receiver: its place, its arrivals and the disturbances of its record.
 struct TraceModel {
   double distance = 0.0; // km, one decimal
   double azimuth = 0.0;  // degrees, two decimals, [0, 360)
+  std::array<double, 3> pGain = kPGain;
+  std::array<double, 3> sGain = kSGain;
   Wavelet p;
+  Wavelet pn;               // the head wave, none in the compressed model
   Wavelet sv;               // S on the radial and vertical component
   Wavelet sh;               // S on the transverse component
   double secondGain = 0.0;  // columns 4–6 against columns 1–3
@@ -105,11 +111,16 @@ struct TraceModel {
   std::array<double, 6> driftSlope{}; // per second
 };
 
-bool settingsInRange(const SyntheticListing &listing) {
-  return listing.traceCount >= 1 && listing.traceCount <= kMaxTraces &&
-         listing.samplesPerTrace >= 1 && listing.samplesPerTrace <= kMaxSamples &&
-         listing.startTime >= -99.0 && listing.endTime <= 999.0 &&
-         listing.startTime <= listing.endTime;
+// The record's noise level, and an offset and slow drift of each column in
+// proportion to it, columns 4–6 at 0.3 of columns 1–3.
+void drawDrift(Random &random, TraceModel &trace, double noiseLevel, double window) {
+  trace.noiseLevel = noiseLevel;
+  const double span = window > 0.0 ? window : 1.0;
+  for (int column = 0; column < 6; ++column) {
+    const double scale = trace.noiseLevel * (column < 3 ? 1.0 : 0.3);
+    trace.driftOffset[column] = scale * random.uniform(-5.0, 5.0);
+    trace.driftSlope[column] = scale * random.uniform(-20.0, 20.0) / span;
+  }
 }
 
 // Trace `index` (from 0) of `count`: distances rise over 10–900 km, each drawn
@@ -123,7 +134,7 @@ double traceDistance(Random &random, int index, int count) {
 // the P onset moves from 6 % to 40 % of it over the distance range, and the
 // S–P time grows from 5 % to 30 %; amplitudes fall with geometric spreading
 // and attenuation, from about 1e2 near the source to about 1e-1 far away.
-TraceModel drawTrace(Random &random, int index, const SyntheticListing &listing) {
+TraceModel drawCompressedTrace(Random &random, int index, const SyntheticListing &listing) {
   TraceModel trace;
   trace.distance = traceDistance(random, index, listing.traceCount);
   trace.azimuth = std::floor(random.uniform() * 36000.0) / 100.0;
@@ -147,20 +158,99 @@ TraceModel drawTrace(Random &random, int index, const SyntheticListing &listing)
 
   trace.secondGain = random.uniform(0.1, 0.35) * (random.uniform() < 0.5 ? -1.0 : 1.0);
   trace.secondDelay = window * random.uniform(0.01, 0.03);
-  trace.noiseLevel = 2e-3 * trace.p.amplitude;
-  const double span = window > 0.0 ? window : 1.0;
-  for (int column = 0; column < 6; ++column) {
-    const double scale = trace.noiseLevel * (column < 3 ? 1.0 : 0.3);
-    trace.driftOffset[column] = scale * random.uniform(-5.0, 5.0);
-    trace.driftSlope[column] = scale * random.uniform(-20.0, 20.0) / span;
-  }
+  drawDrift(random, trace, 2e-3 * trace.p.amplitude, window);
   return trace;
+}
+
+// The crust model's layers, in km and km/s.
+constexpr double kCrustThickness = 32.0;
+constexpr double kSourceDepth = 10.0;
+constexpr double kCrustP = 6.1;
+constexpr double kMantleP = 8.0;
+constexpr double kCrustS = 3.5;
+constexpr double kCrustMinDistance = 20.0;
+constexpr double kCrustMaxDistance = 300.0;
+
+// A phase that starts a sine near its full height, up or down.
+double drawSharpPhase(Random &random) {
+  return random.uniform(0.3 * kPi, 0.7 * kPi) + (random.uniform() < 0.5 ? kPi : 0.0);
+}
+
+// A wavelet whose first swing is near its full height: the sharp onset of a
+// synthetic arrival, from which its travel time can be read.
+Wavelet drawOnset(Random &random, double onset, double amplitude, double lowFrequency,
+                  double highFrequency, double lowDecay, double highDecay) {
+  Wavelet wavelet;
+  wavelet.onset = onset;
+  wavelet.amplitude = amplitude * random.uniform(0.8, 1.2);
+  wavelet.frequency = random.uniform(lowFrequency, highFrequency);
+  wavelet.decay = random.uniform(lowDecay, highDecay);
+  wavelet.phase = drawSharpPhase(random);
+  return wavelet;
+}
+
+// Draws one receiver of the crust model. The receivers stand over 20–300 km
+// in even steps, each moved on by up to a tenth of a step; the azimuth steps
+// on by the golden angle, so that no two neighbours share a direction. P and
+// S go from the source straight to the receiver; beyond the critical
+// distance the P head wave runs along the top of the mantle and, faster,
+// overtakes the direct P at the crossover distance. The direct waves spread
+// over the hypocentral distance and are damped over 400 km; the head wave,
+// weaker, grows in over 30 km past the critical distance and is damped less;
+// the waves lose their higher frequencies with distance.
+TraceModel drawCrustTrace(Random &random, int index, const SyntheticListing &listing) {
+  TraceModel trace;
+  trace.pGain = kCrustPGain;
+  const double span = kCrustMaxDistance - kCrustMinDistance;
+  const double step = span / (listing.traceCount - 0.9);
+  const double place = kCrustMinDistance + step * (index + 0.1 * random.uniform());
+  trace.distance = std::round(place * 10.0) / 10.0;
+  const double turn = std::fmod(137.5 * index + random.uniform(0.0, 10.0), 360.0);
+  trace.azimuth = std::floor(turn * 100.0) / 100.0;
+
+  const double x = trace.distance;
+  const double hypocentral = std::sqrt(x * x + kSourceDepth * kSourceDepth);
+  const double lowering = 1.0 - 0.3 * (x - kCrustMinDistance) / span;
+  const double spreading = (kCrustMinDistance / hypocentral) * portableExp(-hypocentral / 400.0);
+  trace.p = drawOnset(random, hypocentral / kCrustP, 40.0 * spreading, 2.5 * lowering,
+                      3.5 * lowering, 0.6, 1.0);
+
+  // The head wave leaves the crust at the critical angle, sin i = kCrustP / kMantleP.
+  const double sine = kCrustP / kMantleP;
+  const double cosine = std::sqrt(1.0 - sine * sine);
+  const double legs = 2.0 * kCrustThickness - kSourceDepth; // down and up through the crust
+  const double criticalDistance = legs * sine / cosine;
+  const double headOnset = x / kMantleP + legs * cosine / kCrustP;
+  const double growth = std::min(1.0, (x - criticalDistance) / 30.0);
+  trace.pn = drawOnset(random, headOnset,
+                       12.0 * (kCrustMinDistance / x) * portableExp(-x / 800.0) * growth, 1.5, 2.5,
+                       0.4, 0.7);
+  if (x <= criticalDistance)
+    trace.pn.amplitude = 0.0;
+
+  trace.sv = drawOnset(random, hypocentral / kCrustS, 2.0 * trace.p.amplitude, 1.0 * lowering,
+                       1.6 * lowering, 1.2, 2.0);
+  trace.sh = trace.sv;
+  trace.sh.phase = drawSharpPhase(random);
+
+  // Columns 4–6: a weaker echo of the same waves, reversed, as from the free
+  // surface above the source.
+  trace.secondGain = -random.uniform(0.15, 0.25);
+  trace.secondDelay = random.uniform(2.0, 3.0);
+  drawDrift(random, trace, 1e-3 * trace.p.amplitude, listing.endTime - listing.startTime);
+  return trace;
+}
+
+TraceModel drawTrace(Random &random, int index, const SyntheticListing &listing) {
+  return listing.model == ListingModel::crust ? drawCrustTrace(random, index, listing)
+                                              : drawCompressedTrace(random, index, listing);
 }
 
 // The radial (0), transverse (1) or vertical (2) signal of the direct part.
 double directSignal(const TraceModel &trace, int component, double t) {
   const Wavelet &s = component == 1 ? trace.sh : trace.sv;
-  return kPGain[component] * trace.p.at(t) + kSGain[component] * s.at(t);
+  return trace.pGain[component] * (trace.p.at(t) + trace.pn.at(t)) +
+         trace.sGain[component] * s.at(t);
 }
 
 // The six amplitude columns of the sample at time t, with noise and drift.
@@ -180,24 +270,36 @@ std::array<double, 6> sampleColumns(const TraceModel &trace, Random &random, dou
   return columns;
 }
 
-// Lines 1 and 2: the title, then the parameter line in the layout
-// "(4x,i5,4x,i3,6x,f10.4,7x,f10.4)" followed by 36 characters of model text.
+// Lines 1 and 2: the title naming the model and the seed, then the parameter
+// line in the layout "(4x,i5,4x,i3,6x,f10.4,7x,f10.4)" followed by 36
+// characters of model text.
+void writeHeaderLines(std::FILE *file, const SyntheticListing &listing, const char *model,
+                      const char *modelText) {
+  std::fprintf(file,
+               "ZOTREMA synthetic seismograms  model %s  seed %" PRIu64
+               "\n np=%5d nt=%3d tmin=%10.4f  tmax=%10.4f%-36s\n",
+               model, listing.seed, listing.samplesPerTrace, listing.traceCount, listing.startTime,
+               listing.endTime, modelText);
+}
+
+// The compressed model's header names a model drawn at random; the crust
+// model's its layers: the crust's thickness, its P velocity over the
+// mantle's, its S velocity, and the source depth.
 void writeListingHeader(std::FILE *file, Random &random, const SyntheticListing &listing) {
+  if (listing.model == ListingModel::crust) {
+    writeHeaderLines(file, listing, "crust", " crust 32 km vp 6.1/8.0 vs 3.5 z=10");
+    return;
+  }
   constexpr std::array<const char *, 6> kModels = {"fennos", "baltic", "iasp91c",
                                                    "ak135c", "alpine", "crust1"};
   const char *model = kModels[random.next() % kModels.size()];
   const double depth = std::round(random.uniform(5.0, 25.0) * 10.0) / 10.0;
   const int quality = 100 * static_cast<int>(3 + random.next() % 8);
 
-  char title[73];
-  std::snprintf(title, sizeof title, "ZOTREMA synthetic seismograms  model %s  seed %" PRIu64,
-                model, listing.seed);
   char modelText[37];
   std::snprintf(modelText, sizeof modelText, " model %-8s depth %4.1f km Q %4d", model, depth,
                 quality);
-  std::fprintf(file, "%s\n np=%5d nt=%3d tmin=%10.4f  tmax=%10.4f%-36s\n", title,
-               listing.samplesPerTrace, listing.traceCount, listing.startTime, listing.endTime,
-               modelText);
+  writeHeaderLines(file, listing, model, modelText);
 }
 
 // The trace header in the layout "(4x,f10.4,5x,f6.2)", labelled and blank-padded.
@@ -262,8 +364,15 @@ void writeAmplitudeField(double value, char *field) {
   std::memcpy(field, shaped, 10);
 }
 
+bool syntheticListingInRange(const SyntheticListing &listing) {
+  return listing.traceCount >= 1 && listing.traceCount <= kMaxTraces &&
+         listing.samplesPerTrace >= 1 && listing.samplesPerTrace <= kMaxSamples &&
+         listing.startTime >= -99.0 && listing.endTime <= 999.0 &&
+         listing.startTime <= listing.endTime;
+}
+
 bool writeSyntheticListing(std::FILE *file, const SyntheticListing &listing) {
-  if (!settingsInRange(listing))
+  if (!syntheticListingInRange(listing))
     return false;
   Random random{listing.seed};
   writeListingHeader(file, random, listing);

@@ -19,6 +19,8 @@
 #include "format/record_reader.h"
 #include "format/record_writer.h"
 #include "format/usual_sample_line.h"
+#include "kernels/dispatch.h"
+#include "kernels/portable/portable_kernels.h"
 #include "listing/listing_reader.h"
 #include "support/exact_fields.h"
 
@@ -159,15 +161,28 @@ void checkWrite(const Layout &layout, std::span<const WriteValue> values) {
 }
 
 void checkUsualSampleLine(std::string_view record) {
-  float fast[kSampleLineValues];
+  // The record as a line of the reader's text, by every kernel set that runs here.
+  const std::string text = std::string(record) + "\n";
   float portable[kSampleLineValues];
-  const bool taken = readUsualSampleLine(record, fast);
-  const bool portablyTaken =
-      readUsualSampleLineBy(SampleLinePath::Portable, record, portable[0], &portable[1]);
-  check(taken == portablyTaken, "the sample-line paths take different lines");
+  std::size_t portableLength = 0;
+  const std::size_t portableLines =
+      portableKernels().readUsualLines(text, 1, &portable[0], &portable[1], portableLength);
+  for (const KernelSet &set : kernelSets()) {
+    if (!runsHere(set))
+      continue;
+    float values[kSampleLineValues];
+    std::size_t length = 0;
+    const std::size_t lines = set.readUsualLines(text, 1, &values[0], &values[1], length);
+    check(lines == portableLines && length == portableLength,
+          "the kernel sets take different sample lines");
+    check(lines == 0 || std::memcmp(values, portable, sizeof values) == 0,
+          "the kernel sets read other bits");
+  }
+  float fast[kSampleLineValues];
+  const bool taken = portable::readUsualLine(record, fast[0], &fast[1]);
+  check(portableLines == 0 || taken, "a line the batch takes is declined alone");
   if (!taken)
     return;
-  check(std::memcmp(fast, portable, sizeof fast) == 0, "the sample-line paths read other bits");
   const Layout &layout = kListingLayouts.sampleLine;
   float general[kSampleLineValues];
   ReadTarget targets[kSampleLineValues];

@@ -8,23 +8,22 @@
 // the distances decide), each component's decimated columns wait in a
 // scratch file instead and its path is written at the end, so that every
 // stroke keeps its width. Only fixed-size state is kept, whatever the number
-// of traces and samples.
+// of traces and samples. This unit is the lifecycle the run calls; the
+// arithmetic, paths, scratch file, SVG and caption are units of their own.
 #pragma once
 
 #include "format/text_sink.h"
-#include "output/column_extremes.h"
-#include "output/output_listing.h"
 #include "output/protected_files.h"
-#include "output/section_layout.h"
-#include "output/section_options.h"
-#include "processing/sample_storage.h"
+#include "output/section/column_extremes.h"
+#include "output/section/section_frame.h"
+#include "output/section/section_layout.h"
+#include "output/section/section_options.h"
+#include "output/section/section_spool.h"
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace zk {
 
@@ -33,37 +32,13 @@ struct SectionTrace {
   float azimuth = 0.0f;  // degrees
 };
 
-inline constexpr int kMostSectionPanels = static_cast<int>(kPreparedComponentLetters.size());
-
 struct RecordSection {
-  TextSink file;
-  std::string path;
-  std::string title;
-  OutputListing listing; // its title points into `title`
-  SectionOptions options;
-  SectionPlacement place;
-  Axis time;                 // the time axis, once it is known
-  double reference = 0.0;    // the largest weighted magnitude, for one scale of the whole section
-  bool wholeSection = false; // paths wait in `spool` until the end
-  int spool = -1;            // the scratch file's descriptor
-  std::size_t spooled = 0;   // components in it
-  int spoolError = 0;
-  int begun = 0;     // traces begun, the latest one's number
-  int traces = 0;    // traces drawn (within the distance window), kMaxTraces at most
-  int unreduced = 0; // traces within the window left out, their reduced time not finite
-  bool latestDrawn = false;
-  // Of the traces drawn, in the listing's order:
-  std::array<int, kMaxTraces> numbers;               // in the listing, from 1
-  std::array<float, kMaxTraces> distances;           // km
-  std::array<float, kMaxTraces> azimuths;            // degrees
-  std::array<std::int32_t, kMaxTraces> firstSamples; // the first within the time window
-  std::array<std::int32_t, kMaxTraces> sampleCounts; // samples within the time window
-  std::array<std::array<float, kMostSectionPanels>, kMaxTraces> magnitudes;
-  std::array<ColumnExtremes, kSectionColumns> columns;
-  std::array<int, kMaxTraces> order; // traces by distance, at the end
-  std::array<double, kMaxTraces> rows;
-  std::array<RowBlock, kMaxTraces> blocks;
-  std::array<char, std::size_t{1} << 16> buffer;
+  SectionFrame frame;
+  SectionTraces traces;
+  SectionSpool spool;
+  TextSink file;                                       // the picture's
+  std::array<ColumnExtremes, kSectionColumns> columns; // of the component being drawn
+  std::array<char, std::size_t{1} << 16> buffer;       // of `file`
 };
 
 // Creates the scratch file that a scale of the whole section needs, then the

@@ -1,9 +1,8 @@
-#include "kernels/avx2/text_kernels_avx2.h"
+#include "kernels/avx2/avx2_kernels.h"
 
-#if defined(__x86_64__)
-#include "format/usual_exponent_lines.h"
-#include "format/usual_exponent_scaling.h"
-#include "format/vector_target.h"
+#include "kernels/portable/portable_kernels.h"
+#include "kernels/shared.h"
+#include "kernels/target_region.h"
 
 #include <array>
 #include <cstdint>
@@ -17,10 +16,12 @@
 // exponents of the values it shows are first moved, as 32-bit words, into
 // the halves that show them, then each half's bytes are picked from them and
 // from the characters that stand alone (the leads, the point, the line end).
-namespace zk {
-namespace {
+ZK_BEGIN_TARGET_AVX2
+namespace zk::avx2 {
 
-using namespace exponent_lines;
+using namespace kernel_shared;
+
+namespace {
 
 constexpr std::size_t kStep = 8;
 constexpr std::size_t kBlockLines = 8;
@@ -127,13 +128,11 @@ constexpr auto kLeadFlips = [] {
   return flips;
 }();
 
-ZK_BEGIN_VECTOR_PATHS
-
-template <typename Table> ZK_TARGET_AVX2 __m256i load(const Table &table) {
+template <typename Table> __m256i load(const Table &table) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table.data()));
 }
 
-ZK_TARGET_AVX2 __m256i tensAndOnes(__m256i pairs) { // each 16-bit lane below 100
+__m256i tensAndOnes(__m256i pairs) { // each 16-bit lane below 100
   const __m256i tens = _mm256_mulhi_epu16(pairs, _mm256_set1_epi16(6592));
   const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
   return _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
@@ -141,7 +140,7 @@ ZK_TARGET_AVX2 __m256i tensAndOnes(__m256i pairs) { // each 16-bit lane below 10
 
 // The fixed point of four magnitudes of the biased exponents `biased`, and
 // where they lie in their octave's second decade.
-ZK_TARGET_AVX2 __m256i fixedPointOfFour(__m128 magnitudes, __m128i biased, __m256i &nextDecade) {
+__m256i fixedPointOfFour(__m128 magnitudes, __m128i biased, __m256i &nextDecade) {
   const __m256d lower = _mm256_mul_pd(_mm256_cvtps_pd(magnitudes),
                                       _mm256_i32gather_pd(kOctaveScales.data(), biased, 8));
   const __m256d next = _mm256_cmp_pd(lower, _mm256_set1_pd(10000.0), _CMP_GE_OQ);
@@ -155,16 +154,15 @@ ZK_TARGET_AVX2 __m256i fixedPointOfFour(__m128 magnitudes, __m128i biased, __m25
 
 // The low 32-bit words of the 64-bit lanes of values 0 1 4 5 and 2 3 6 7,
 // in the values' order.
-ZK_TARGET_AVX2 __m256i lowWords(__m256i first, __m256i second) {
+__m256i lowWords(__m256i first, __m256i second) {
   return _mm256_castps_si256(_mm256_shuffle_ps(
       _mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
 // Eight values' text in the block at `block`, by the step's pieces; false
 // (nothing written) where the SSE2 step would decline one of them.
-ZK_TARGET_AVX2 bool placeEightFields(const float *values,
-                                     const std::array<StepPiece, kPiecesPerStep> &pieces,
-                                     char *block) {
+bool placeEightFields(const float *values, const std::array<StepPiece, kPiecesPerStep> &pieces,
+                      char *block) {
   const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(values));
   const __m256i biased = _mm256_srli_epi32(_mm256_slli_epi32(bits, 1), 24);
   const __m256i unusual = _mm256_or_si256(_mm256_cmpeq_epi32(biased, _mm256_setzero_si256()),
@@ -238,29 +236,24 @@ ZK_TARGET_AVX2 bool placeEightFields(const float *values,
   return true;
 }
 
-ZK_TARGET_AVX2 void placeEightLines(const float *values, char *text) {
+void placeEightLines(const float *values, char *text) {
   for (std::size_t step = 0; step < kSteps; ++step)
     if (!placeEightFields(values + step * kStep, kStepPieces[step], text))
       placeFieldsOneByOne(values, step * kStep, kStep, text);
   endLines(kBlockLines, text);
 }
 
-ZK_END_VECTOR_PATHS
-
 } // namespace
 
-ZK_BEGIN_VECTOR_PATHS
-
-ZK_TARGET_AVX2 std::size_t writeUsualExponentBlocksAvx2(std::span<const float> values, char *text) {
+// The lines after the last whole block of eight by the portable kernel.
+void writeExponentLines(std::span<const float> values, char *text) {
   std::size_t first = 0;
   for (; first + kBlockValues <= values.size(); first += kBlockValues) {
     placeEightLines(values.data() + first, text);
     text += kBlockLines * kLineSize;
   }
-  return first;
+  portable::writeExponentLines(values.subspan(first), text);
 }
 
-ZK_END_VECTOR_PATHS
-
-} // namespace zk
-#endif
+} // namespace zk::avx2
+ZK_END_TARGET

@@ -1,4 +1,4 @@
-#include "output/column_extremes.h"
+#include "output/section/column_extremes.h"
 
 #include <algorithm>
 #include <cmath>

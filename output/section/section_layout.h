@@ -3,7 +3,7 @@
 #pragma once
 
 #include "format/number_text.h"
-#include "output/section_rows.h"
+#include "output/section/section_rows.h"
 
 #include <array>
 #include <cstddef>

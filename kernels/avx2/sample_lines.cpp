@@ -1,11 +1,8 @@
-#include "kernels/avx2/text_kernels_avx2.h"
+#include "kernels/avx2/avx2_kernels.h"
 
-#if defined(__x86_64__)
-#include "format/powers_of_ten.h"
-#include "format/short_decimal.h"
-#include "format/usual_sample_columns.h"
-#include "format/usual_sample_line.h"
-#include "format/vector_target.h"
+#include "kernels/portable/portable_kernels.h"
+#include "kernels/shared.h"
+#include "kernels/target_region.h"
 
 #include <algorithm>
 #include <array>
@@ -23,10 +20,13 @@
 // double nearest 10^power, taken when no float midpoint lies within the
 // product's error and the value is a normal float. A line with a field that
 // is neither goes to the portable path, which decides it as ever.
-namespace zk {
+ZK_BEGIN_TARGET_AVX2
+namespace zk::avx2 {
+
+using namespace kernel_shared;
+
 namespace {
 
-using namespace usual_line;
 namespace lanes = short_decimal_detail;
 
 constexpr int kNoColumn = -1;
@@ -185,19 +185,17 @@ constexpr std::int64_t kMidpointLow =
 constexpr std::int64_t kMidpointSpan = 2 * lanes::kMidpointMarginInDoubleUlps;
 constexpr std::int32_t kFloatSignBit = std::int32_t{1} << 31;
 
-ZK_BEGIN_VECTOR_PATHS
-
-template <typename Table> ZK_TARGET_AVX2 __m256i load(const Table &table) {
+template <typename Table> __m256i load(const Table &table) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table.data()));
 }
 
-ZK_TARGET_AVX2 __m256i loadSource(const unsigned char *columns, const Source &source) {
+__m256i loadSource(const unsigned char *columns, const Source &source) {
   return _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(columns + source.high),
                              reinterpret_cast<const __m128i *>(columns + source.low));
 }
 
 // Nonzero bytes where a column of the source lies outside its range or is a line end.
-ZK_TARGET_AVX2 __m256i outsideRanges(__m256i bytes, const SourceRanges &ranges) {
+__m256i outsideRanges(__m256i bytes, const SourceRanges &ranges) {
   const __m256i offset = _mm256_sub_epi8(bytes, load(ranges.low));
   // (offset >> 1) & pair in 16-bit lanes: pair keeps only each byte's bit 0.
   const __m256i ends =
@@ -210,7 +208,7 @@ ZK_TARGET_AVX2 __m256i outsideRanges(__m256i bytes, const SourceRanges &ranges) 
 // Whether the head's first column is no line end and the time's columns
 // before the point are blanks, then an optional sign, then digits (no blank
 // or sign after anything but a blank).
-ZK_TARGET_AVX2 bool timeLeadsUsual(__m128i head) {
+bool timeLeadsUsual(__m128i head) {
   const auto maskOf = [](__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); };
   const unsigned blanks = maskOf(_mm_cmpeq_epi8(head, _mm_set1_epi8(' ')));
   const unsigned signs = maskOf(_mm_or_si128(_mm_cmpeq_epi8(head, _mm_set1_epi8('+')),
@@ -226,7 +224,7 @@ ZK_TARGET_AVX2 bool timeLeadsUsual(__m128i head) {
 // when every lane's power of ten is a float (or its mantissa zero): the
 // mantissa (below 2^24, a float) times or divided by it, one correctly
 // rounded operation on exact operands.
-ZK_TARGET_AVX2 bool roundInFloats(__m256i mantissa, __m256i power, __m256 &magnitudes) {
+bool roundInFloats(__m256i mantissa, __m256i power, __m256 &magnitudes) {
   const __m256i distance = _mm256_abs_epi32(power);
   const __m256i exact = _mm256_or_si256(
       _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes::kMaxExactFloatPower + 1), distance),
@@ -235,8 +233,8 @@ ZK_TARGET_AVX2 bool roundInFloats(__m256i mantissa, __m256i power, __m256 &magni
     return false;
   // A zero mantissa beyond the table picks one of its entries (never zero).
   const __m256 powers = _mm256_blendv_ps(
-      _mm256_permutevar8x32_ps(_mm256_loadu_ps(lanes::kPaddedFloatPowers.data()), distance),
-      _mm256_permutevar8x32_ps(_mm256_loadu_ps(lanes::kPaddedFloatPowers.data() + 8), distance),
+      _mm256_permutevar8x32_ps(_mm256_loadu_ps(kPaddedFloatPowers.data()), distance),
+      _mm256_permutevar8x32_ps(_mm256_loadu_ps(kPaddedFloatPowers.data() + 8), distance),
       _mm256_castsi256_ps(_mm256_cmpgt_epi32(distance, _mm256_set1_epi32(7))));
   const __m256 floats = _mm256_cvtepi32_ps(mantissa);
   // The power's sign bit picks the division.
@@ -247,7 +245,7 @@ ZK_TARGET_AVX2 bool roundInFloats(__m256i mantissa, __m256i power, __m256 &magni
 
 // Four lanes' magnitudes by the short conversion's double path: true when
 // every lane is decided.
-ZK_TARGET_AVX2 bool roundInDoubles(__m128i mantissa, __m128i power, __m128 &magnitudes) {
+bool roundInDoubles(__m128i mantissa, __m128i power, __m128 &magnitudes) {
   const __m128i index = _mm_sub_epi32(power, _mm_set1_epi32(kMinDoublePower));
   const __m128i clamped = _mm_min_epi32(_mm_max_epi32(index, _mm_set1_epi32(kMinPowerIndex)),
                                         _mm_set1_epi32(kMaxPowerIndex));
@@ -276,7 +274,7 @@ ZK_TARGET_AVX2 bool roundInDoubles(__m128i mantissa, __m128i power, __m128 &magn
 // The fields' two numbers in each 64-bit lane: bytes 0-3 and 4-7, each by
 // its lane's weights, where blanks and signs count as zeros (the
 // subtraction saturates).
-ZK_TARGET_AVX2 __m256i fieldNumbers(__m256i fields, __m256i byteWeights, __m256i pairWeights) {
+__m256i fieldNumbers(__m256i fields, __m256i byteWeights, __m256i pairWeights) {
   return _mm256_madd_epi16(
       _mm256_maddubs_epi16(_mm256_subs_epu8(fields, _mm256_set1_epi8('0')), byteWeights),
       pairWeights);
@@ -284,13 +282,13 @@ ZK_TARGET_AVX2 __m256i fieldNumbers(__m256i fields, __m256i byteWeights, __m256i
 
 // The 32-bit lanes of the rounding from the gathered registers' halves of
 // their 64-bit lanes: the lower (`kUpper` false) or the upper.
-template <bool kUpper> ZK_TARGET_AVX2 __m256i laneHalves(__m256i first, __m256i second) {
+template <bool kUpper> __m256i laneHalves(__m256i first, __m256i second) {
   constexpr int kPick = kUpper ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
   return _mm256_castps_si256(
       _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), kPick));
 }
 
-ZK_TARGET_AVX2 bool readLine(std::string_view line, float &time, float *amplitudes) {
+bool readLine(std::string_view line, float &time, float *amplitudes) {
   if (line.size() < kLineWidth)
     return false;
   const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
@@ -331,7 +329,7 @@ ZK_TARGET_AVX2 bool readLine(std::string_view line, float &time, float *amplitud
     if (!roundInDoubles(_mm256_castsi256_si128(mantissa), _mm256_castsi256_si128(power), low) ||
         !roundInDoubles(_mm256_extracti128_si256(mantissa, 1), _mm256_extracti128_si256(power, 1),
                         high))
-      return readUsualSampleLineBy(SampleLinePath::Portable, line, time, amplitudes);
+      return portable::readUsualLine(line, time, amplitudes);
     magnitudes = _mm256_set_m128(high, low);
   }
   const __m256i signs = _mm256_slli_epi32(
@@ -346,25 +344,15 @@ ZK_TARGET_AVX2 bool readLine(std::string_view line, float &time, float *amplitud
   return true;
 }
 
-ZK_END_VECTOR_PATHS
-
 } // namespace
-
-ZK_BEGIN_VECTOR_PATHS
-
-ZK_TARGET_AVX2 bool readUsualSampleLineAvx2(std::string_view line, float &time, float *amplitudes) {
-  return readLine(line, time, amplitudes);
-}
 
 // Flattened: the lines' reading inlined into the loop keeps its constants in
 // registers from one line to the next.
-[[gnu::flatten]] ZK_TARGET_AVX2 std::size_t
-readUsualSampleLinesAvx2(std::string_view text, std::size_t maxLines, float *times,
-                         float *amplitudeRows, std::size_t &length) {
+[[gnu::flatten]] std::size_t readUsualLines(std::string_view text, std::size_t maxLines,
+                                            float *times, float *amplitudeRows,
+                                            std::size_t &length) {
   return readLinesWith<readLine>(text, maxLines, times, amplitudeRows, length);
 }
 
-ZK_END_VECTOR_PATHS
-
-} // namespace zk
-#endif
+} // namespace zk::avx2
+ZK_END_TARGET

@@ -1,130 +1,20 @@
-#include "format/usual_sample_line.h"
+#include "kernels/avx512/avx512_kernels.h"
 
-#include "format/powers_of_ten.h"
-#include "format/short_decimal.h"
-#include "format/usual_sample_columns.h"
-#include "format/vector_target.h"
-#include "kernels/avx2/text_kernels_avx2.h"
+#include "kernels/avx512/halves.h"
+#include "kernels/portable/portable_kernels.h"
+#include "kernels/shared.h"
+#include "kernels/target_region.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
-namespace zk {
+ZK_BEGIN_TARGET_AVX512
+namespace zk::avx512 {
+
+using namespace kernel_shared;
+
 namespace {
-
-using namespace usual_line;
-
-// The line's columns are checked sixteen at a time, in chunks that start at
-// these columns (the last one overlaps its neighbour so that none reaches
-// beyond the line): every column must lie in its range [low, low + span].
-constexpr std::size_t kChunk = 16;
-constexpr std::size_t kChunkStarts[] = {0, 16, 32, 48, kLineWidth - kChunk};
-using Chunk = unsigned char __attribute__((vector_size(kChunk)));
-
-// Nonzero when one of the line's first kLineWidth columns lies outside its
-// range, or is a line end (which the free columns would otherwise let pass).
-std::uint64_t columnsOutOfRange(const unsigned char *columns) {
-  Chunk outside{};
-  const Chunk lineEnds = Chunk{} + static_cast<unsigned char>('\n');
-  for (const std::size_t start : kChunkStarts) {
-    Chunk bytes;
-    Chunk low;
-    Chunk span;
-    Chunk odd;
-    Chunk pair;
-    std::memcpy(&bytes, columns + start, kChunk);
-    std::memcpy(&low, kRanges.low.data() + start, kChunk);
-    std::memcpy(&span, kRanges.span.data() + start, kChunk);
-    std::memcpy(&odd, kRanges.odd.data() + start, kChunk);
-    std::memcpy(&pair, kRanges.pair.data() + start, kChunk);
-    const Chunk offset = bytes - low;
-    outside |= static_cast<Chunk>(offset > span) | static_cast<Chunk>(bytes == lineEnds) |
-               ((offset & odd) ^ ((offset >> 1) & pair));
-  }
-  std::uint64_t halves[2];
-  std::memcpy(halves, &outside, sizeof halves);
-  return halves[0] | halves[1];
-}
-
-// Bytes in memory order, the first the lowest, whatever the machine's byte order.
-template <typename Word> Word loadLittle(const unsigned char *p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    Word word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-  }
-  Word word = 0;
-  for (int i = sizeof(Word) - 1; i >= 0; --i)
-    word = static_cast<Word>(word << 8 | p[i]);
-  return word;
-}
-
-// Four digit columns, the first the most significant, as their number.
-std::uint32_t fourDigitValue(const unsigned char *p) {
-  const std::uint32_t values = loadLittle<std::uint32_t>(p) - 0x30303030u;
-  const std::uint32_t pairs = values * 10 + (values >> 8); // bytes 0 and 2: two-digit numbers
-  return (pairs & 0xFF) * 100 + (pairs >> 16 & 0xFF);
-}
-
-// The time's columns before the point: blanks, an optional sign, digits.
-bool scanTime(const unsigned char *p, ShortDecimal &number) {
-  int i = 0;
-  while (i < 3 && p[i] == ' ')
-    ++i;
-  number.negative = i < 3 && p[i] == '-';
-  if (i < 3 && (p[i] == '-' || p[i] == '+'))
-    ++i;
-  std::uint32_t whole = 0;
-  for (; i < 3; ++i) {
-    if (p[i] < '0' || p[i] > '9')
-      return false;
-    whole = whole * 10 + static_cast<std::uint32_t>(p[i] - '0');
-  }
-  number.mantissa = whole * 10000 + fourDigitValue(p + 4);
-  number.power = -kDecimals;
-  return true;
-}
-
-// An amplitude whose columns have been checked. Its digit columns "ddddEsxx"
-// are read as one word: less '0' in the digit bytes (the mark and the sign
-// cleared), times ten plus the next byte gives the two-digit numbers of the
-// mantissa in bytes 0 and 2 and the exponent in byte 6, none beyond 99.
-ShortDecimal amplitudeOf(const unsigned char *p) {
-  const std::uint64_t digits =
-      (loadLittle<std::uint64_t>(p + 2) - 0x3030000030303030u) & 0xFFFF0000FFFFFFFFu;
-  const std::uint64_t pairs = digits * 10 + (digits >> 8);
-  const auto exponent = static_cast<int>(pairs >> 48 & 0xFF);
-  ShortDecimal number;
-  number.negative = p[0] == '-';
-  number.mantissa = static_cast<std::uint32_t>((pairs & 0xFF) * 100 + (pairs >> 16 & 0xFF));
-  number.power = (p[7] == '-' ? -exponent : exponent) - kDecimals;
-  return number;
-}
-
-bool readPortably(std::string_view line, float &time, float *amplitudes) {
-  if (line.size() < kLineWidth)
-    return false;
-  const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
-  const unsigned char *fields = columns + kFirstAmplitudeStart;
-  // All checks first, with one branch for the line.
-  ShortDecimal number;
-  if (columnsOutOfRange(columns) != 0 || !scanTime(columns + kTimeStart, number) ||
-      !roundShortDecimal(number, time))
-    return false;
-  for (std::size_t k = 0; k < kAmplitudes; ++k)
-    if (!roundShortDecimal(amplitudeOf(fields + kAmplitudeStride * k), amplitudes[k]))
-      return false;
-  return true;
-}
-
-std::size_t readLinesPortably(std::string_view text, std::size_t maxLines, float *times,
-                              float *amplitudeRows, std::size_t &length) {
-  return readLinesWith<readPortably>(text, maxLines, times, amplitudeRows, length);
-}
-
-#if defined(__x86_64__)
 
 // The AVX-512 path checks the line's columns in two 64-byte pieces (columns
 // 0-63 and 11-74), gathers each amplitude's digits and signs into a 64-bit
@@ -136,7 +26,6 @@ std::size_t readLinesPortably(std::string_view text, std::size_t maxLines, float
 // normal float, and then it is the float nearest the exact value. Zero
 // mantissas give a signed zero at any power. A line with a field that is
 // neither goes to the portable path, which decides it as ever.
-ZK_BEGIN_VECTOR_PATHS
 
 constexpr std::size_t kTailStart = kLineWidth - 64;
 namespace lanes = short_decimal_detail;
@@ -165,7 +54,7 @@ constexpr auto kFieldBytes = [] {
 constexpr std::uint64_t kAmplitudeLanes = 0x00FFFFFFFFFFFF00u;
 constexpr std::uint64_t kDigitBytes = 0x003F3F3F3F3F3F00u;
 
-ZK_TARGET_AVX512 __mmask64 outsideRanges(__m512i bytes, std::size_t start) {
+__mmask64 outsideRanges(__m512i bytes, std::size_t start) {
   const __m512i low = _mm512_loadu_si512(kRanges.low.data() + start);
   const __m512i span = _mm512_loadu_si512(kRanges.span.data() + start);
   const __m512i odd = _mm512_loadu_si512(kRanges.odd.data() + start);
@@ -182,7 +71,7 @@ ZK_TARGET_AVX512 __mmask64 outsideRanges(__m512i bytes, std::size_t start) {
 // when every lane's power of ten is a float (or its mantissa zero): the
 // mantissa (below 2^24, a float) times or divided by it, one correctly
 // rounded operation on exact operands.
-ZK_TARGET_AVX512 bool roundInFloats(__m512i mantissa, __m512i power, __m512 &magnitudes) {
+bool roundInFloats(__m512i mantissa, __m512i power, __m512 &magnitudes) {
   const __m512i distance = _mm512_abs_epi32(power);
   const __mmask16 exact =
       _mm512_cmple_epi32_mask(distance, _mm512_set1_epi32(lanes::kMaxExactFloatPower)) |
@@ -190,8 +79,7 @@ ZK_TARGET_AVX512 bool roundInFloats(__m512i mantissa, __m512i power, __m512 &mag
   if (exact != 0xFFFF)
     return false;
   // A zero mantissa beyond the table picks one of its entries (never zero).
-  const __m512 powers =
-      _mm512_permutexvar_ps(distance, _mm512_loadu_ps(lanes::kPaddedFloatPowers.data()));
+  const __m512 powers = _mm512_permutexvar_ps(distance, _mm512_loadu_ps(kPaddedFloatPowers.data()));
   const __m512 floats = _mm512_cvtepi32_ps(mantissa);
   magnitudes =
       _mm512_mask_div_ps(_mm512_mul_ps(floats, powers),
@@ -201,7 +89,7 @@ ZK_TARGET_AVX512 bool roundInFloats(__m512i mantissa, __m512i power, __m512 &mag
 
 // The lanes' magnitudes by the short conversion's double path: true when
 // every lane is decided.
-ZK_TARGET_AVX512 bool roundInDoubles(__m512i mantissa, __m512i power, __m256 &magnitudes) {
+bool roundInDoubles(__m512i mantissa, __m512i power, __m256 &magnitudes) {
   const __m512i index = _mm512_sub_epi64(power, _mm512_set1_epi64(kMinDoublePower));
   const __m512i clamped =
       _mm512_min_epi64(_mm512_max_epi64(index, _mm512_set1_epi64(kMinPowerIndex)),
@@ -227,7 +115,7 @@ ZK_TARGET_AVX512 bool roundInDoubles(__m512i mantissa, __m512i power, __m256 &ma
   return true;
 }
 
-ZK_TARGET_AVX512 bool readAvx512(std::string_view line, float &time, float *amplitudes) {
+bool readAvx512(std::string_view line, float &time, float *amplitudes) {
   if (line.size() < kLineWidth)
     return false;
   const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
@@ -264,7 +152,7 @@ ZK_TARGET_AVX512 bool readAvx512(std::string_view line, float &time, float *ampl
                     _mm512_zextsi256_si512(_mm512_cvtepi64_epi32(power)), wideMagnitudes))
     magnitudes = lowHalf(wideMagnitudes);
   else if (!roundInDoubles(mantissa, power, magnitudes))
-    return readPortably(line, time, amplitudes);
+    return portable::readUsualLine(line, time, amplitudes);
   const __m256i signs = _mm512_cvtepi64_epi32(_mm512_maskz_set1_epi64(negative, kFloatSignBit));
   const __m256 values = _mm256_or_ps(magnitudes, _mm256_castsi256_ps(signs));
   time = _mm256_cvtss_f32(values);
@@ -429,12 +317,11 @@ constexpr __mmask16 kAmplitudeLanes16 = 0x0FFF;
 constexpr std::uint64_t kTimeLeadBytes = std::uint64_t{0x77} << (4 * kTimeLane);
 constexpr std::uint64_t kTimeLeadFollowers = std::uint64_t{0x66} << (4 * kTimeLane);
 
-template <typename Lanes> ZK_TARGET_AVX512 __m512i loadLanes(const Lanes &lanes) {
+template <typename Lanes> __m512i loadLanes(const Lanes &lanes) {
   return _mm512_loadu_si512(lanes.data());
 }
 
-ZK_TARGET_AVX512 __m512i permutePair(const PairPermute &permute, __m512i first, __m512i second,
-                                     __m512i last) {
+__m512i permutePair(const PairPermute &permute, __m512i first, __m512i second, __m512i last) {
   const __m512i low = _mm512_maskz_permutex2var_epi8(
       permute.lowBytes, first, _mm512_loadu_si512(permute.low.data()), second);
   return _mm512_mask_permutexvar_epi8(low, permute.highBytes,
@@ -442,7 +329,7 @@ ZK_TARGET_AVX512 __m512i permutePair(const PairPermute &permute, __m512i first, 
 }
 
 // The sixteen lanes' magnitudes by the double path, eight lanes at a time.
-ZK_TARGET_AVX512 bool roundPairInDoubles(__m512i mantissa, __m512i power, __m512 &magnitudes) {
+bool roundPairInDoubles(__m512i mantissa, __m512i power, __m512 &magnitudes) {
   __m256 low;
   __m256 high;
   if (!roundInDoubles(_mm512_cvtepi32_epi64(_mm512_castsi512_si256(mantissa)),
@@ -457,8 +344,7 @@ ZK_TARGET_AVX512 bool roundPairInDoubles(__m512i mantissa, __m512i power, __m512
 // True with both lines' values when the pair at `columns` (LinePair's width)
 // is two usual lines the lanes decide; false, nothing written, otherwise.
 template <std::size_t kEndWidth>
-ZK_TARGET_AVX512 bool readPairAvx512(const unsigned char *columns, float *times,
-                                     float *amplitudeRows) {
+bool readPairAvx512(const unsigned char *columns, float *times, float *amplitudeRows) {
   using Pair = LinePair<kEndWidth>;
   const PairSingles &singles = kPairSingles<kEndWidth>;
   const __m512i first = _mm512_loadu_si512(columns);
@@ -524,8 +410,8 @@ ZK_TARGET_AVX512 bool readPairAvx512(const unsigned char *columns, float *times,
 
 // Up to `pairs` pairs from `columns`, as long as the lanes take them.
 template <std::size_t kEndWidth>
-ZK_TARGET_AVX512 std::size_t readPairsAvx512(const unsigned char *columns, std::size_t pairs,
-                                             float *times, float *amplitudeRows) {
+std::size_t readPairsAvx512(const unsigned char *columns, std::size_t pairs, float *times,
+                            float *amplitudeRows) {
   std::size_t taken = 0;
   for (; taken < pairs; ++taken)
     if (!readPairAvx512<kEndWidth>(columns + LinePair<kEndWidth>::kWidth * taken, times + 2 * taken,
@@ -537,10 +423,11 @@ ZK_TARGET_AVX512 std::size_t readPairsAvx512(const unsigned char *columns, std::
 // Pairs as long as they last, then the line they stopped at (or the last of
 // an odd number) alone. Flattened: the lines' reading inlined into the loops
 // keeps its constants in registers from one pair to the next.
-[[gnu::flatten]] ZK_TARGET_AVX512 std::size_t readLinesAvx512(std::string_view text,
-                                                              std::size_t maxLines, float *times,
-                                                              float *amplitudeRows,
-                                                              std::size_t &length) {
+} // namespace
+
+[[gnu::flatten]] std::size_t readUsualLines(std::string_view text, std::size_t maxLines,
+                                            float *times, float *amplitudeRows,
+                                            std::size_t &length) {
   std::size_t lines = 0;
   std::size_t taken = 0;
   while (lines < maxLines) {
@@ -570,70 +457,5 @@ ZK_TARGET_AVX512 std::size_t readPairsAvx512(const unsigned char *columns, std::
   return lines;
 }
 
-ZK_END_VECTOR_PATHS
-#endif
-
-LineReadFunction functionOf(SampleLinePath path) {
-#if defined(__x86_64__)
-  if (path == SampleLinePath::Avx512)
-    return readAvx512;
-  if (path == SampleLinePath::Avx2)
-    return readUsualSampleLineAvx2;
-#endif
-  (void)path;
-  return readPortably;
-}
-
-SampleLinePath widestPath() {
-  for (const SampleLinePath path : {SampleLinePath::Avx512, SampleLinePath::Avx2})
-    if (sampleLinePathAvailable(path))
-      return path;
-  return SampleLinePath::Portable;
-}
-
-// The widest path the processor offers, chosen once.
-const SampleLinePath kBestPath = widestPath();
-const LineReadFunction kBestFunction = functionOf(kBestPath);
-
-} // namespace
-
-bool sampleLinePathAvailable(SampleLinePath path) {
-  switch (path) {
-  case SampleLinePath::Portable:
-    return true;
-  case SampleLinePath::Avx512:
-    return avx512PathsRun();
-  case SampleLinePath::Avx2:
-    return avx2PathsRun();
-  }
-  return false;
-}
-
-bool readUsualSampleLineBy(SampleLinePath path, std::string_view line, float &time,
-                           float *amplitudes) {
-  return functionOf(path)(line, time, amplitudes);
-}
-
-bool readUsualSampleLine(std::string_view line, float &time, float *amplitudes) {
-  return kBestFunction(line, time, amplitudes);
-}
-
-std::size_t readUsualSampleLinesOfBy(SampleLinePath path, std::string_view text,
-                                     std::size_t maxLines, float *times, float *amplitudeRows,
-                                     std::size_t &length) {
-#if defined(__x86_64__)
-  if (path == SampleLinePath::Avx512)
-    return readLinesAvx512(text, maxLines, times, amplitudeRows, length);
-  if (path == SampleLinePath::Avx2)
-    return readUsualSampleLinesAvx2(text, maxLines, times, amplitudeRows, length);
-#endif
-  (void)path;
-  return readLinesPortably(text, maxLines, times, amplitudeRows, length);
-}
-
-std::size_t readUsualSampleLinesOf(std::string_view text, std::size_t maxLines, float *times,
-                                   float *amplitudeRows, std::size_t &length) {
-  return readUsualSampleLinesOfBy(kBestPath, text, maxLines, times, amplitudeRows, length);
-}
-
-} // namespace zk
+} // namespace zk::avx512
+ZK_END_TARGET

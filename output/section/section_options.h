@@ -4,6 +4,9 @@
 #pragma once
 
 #include "processing/component_list.h"
+#include "processing/zero_phase_filter.h"
+
+#include <array>
 
 #include <limits>
 
@@ -25,6 +28,19 @@ struct SectionWindow {
   }
 };
 
+enum class SectionOrder {
+  distance, // km down, as the traces lie
+  azimuth,  // degrees down, 0 at the top to 360 at the bottom
+};
+
+inline constexpr int kMostMoveoutLines = 8;
+
+// The velocities of the moveout lines t = |x|/V, in km/s, as given.
+struct MoveoutLines {
+  std::array<double, kMostMoveoutLines> velocities{};
+  int count = 0;
+};
+
 struct SectionOptions {
   ComponentList panels = kWrittenComponents; // left to right
   double reduction = 0.0;                    // km/s; 0: the listing's own time
@@ -34,7 +50,10 @@ struct SectionOptions {
   SectionWindow time;     // s, on the axis's own (reduced) time
   SectionWindow distance; // km
   bool fill = false;      // the positive lobes filled
-  bool given = false;     // any of the above asked for: the caption says what
+  FilterBand filter;      // of each drawn component, after trend removal; none by default
+  SectionOrder order = SectionOrder::distance;
+  MoveoutLines lines;
+  bool given = false; // any of the above asked for: the caption says what
 };
 
 } // namespace zk

@@ -1,4 +1,4 @@
-#include "output/section_layout.h"
+#include "output/section/section_layout.h"
 
 #include <algorithm>
 #include <cmath>

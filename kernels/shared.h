@@ -1,0 +1,218 @@
+// The constants and small steps every target's kernels share: the usual
+// sample line's columns and the ranges they are checked against, the line
+// loop, and the octave arithmetic of the exponent lines.
+#pragma once
+
+#include "format/number_fields.h"
+#include "format/powers_of_ten.h"
+#include "format/short_decimal.h"
+#include "format/usual_exponent_lines.h"
+#include "format/usual_sample_line.h"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace zk::kernel_shared {
+
+// ---------------------------------------------------------------------------
+// The usual sample line
+
+// Columns of the layout (1x,f8.4,6(1x,e10.4)), from 0.
+inline constexpr std::size_t kTimeStart = 1;
+inline constexpr std::size_t kFirstAmplitudeStart = 10;
+inline constexpr std::size_t kAmplitudeStride = 11;
+inline constexpr std::size_t kAmplitudes = 6;
+inline constexpr std::size_t kLineWidth = kUsualSampleLineWidth;
+inline constexpr int kDecimals = 4;
+
+// Beyond the ranges, columns that allow only the two ends of theirs: their
+// offset x from `low` must have (x & odd) ^ ((x >> 1) & pair) zero, which
+// leaves 0 and 3 of 0 … 3 (odd = pair = 1) or 0 and 2 of 0 … 2 (odd = 1).
+struct ColumnRanges {
+  std::array<unsigned char, kLineWidth> low{};
+  std::array<unsigned char, kLineWidth> span{};
+  std::array<unsigned char, kLineWidth> odd{};
+  std::array<unsigned char, kLineWidth> pair{};
+};
+
+// The producer's shape: time "sdd.dddd" (the three columns before the point
+// are checked one by one), amplitudes "0.ddddE±dd" or "-.ddddE±dd"; skipped
+// columns and the time's first three are free.
+constexpr ColumnRanges makeColumnRanges() {
+  ColumnRanges ranges;
+  ranges.span.fill(0xFF);
+  const auto set = [&](std::size_t column, char low, char high) {
+    ranges.low[column] = static_cast<unsigned char>(low);
+    ranges.span[column] = static_cast<unsigned char>(high - low);
+  };
+  const auto digits = [&](std::size_t first, std::size_t count) {
+    for (std::size_t i = first; i < first + count; ++i)
+      set(i, '0', '9');
+  };
+  set(kTimeStart + 3, '.', '.');
+  digits(kTimeStart + 4, 4);
+  for (std::size_t k = 0; k < kAmplitudes; ++k) {
+    const std::size_t f = kFirstAmplitudeStart + kAmplitudeStride * k;
+    set(f, '-', '0'); // exactly '-' or '0'
+    ranges.odd[f] = ranges.pair[f] = 1;
+    set(f + 1, '.', '.');
+    digits(f + 2, 4);
+    set(f + 6, 'E', 'E');
+    set(f + 7, '+', '-'); // exactly '+' or '-'
+    ranges.odd[f + 7] = 1;
+    digits(f + 8, 2);
+  }
+  return ranges;
+}
+
+inline constexpr ColumnRanges kRanges = makeColumnRanges();
+
+// The powers of ten that are floats, padded to sixteen with ones, for the
+// kernels that pick them by lane: any lane's pick divides a zero mantissa to
+// zero.
+inline constexpr auto kPaddedFloatPowers = [] {
+  std::array<float, 16> table{};
+  table.fill(1.0f);
+  for (int k = 0; k <= short_decimal_detail::kMaxExactFloatPower; ++k)
+    table[static_cast<std::size_t>(k)] = short_decimal_detail::kFloatPowers[k];
+  return table;
+}();
+
+// Bytes in memory order, the first the lowest, whatever the machine's byte order.
+template <typename Word> Word loadLittle(const unsigned char *p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  Word word = 0;
+  for (int i = sizeof(Word) - 1; i >= 0; --i)
+    word = static_cast<Word>(word << 8 | p[i]);
+  return word;
+}
+
+// Four digit columns, the first the most significant, as their number.
+inline std::uint32_t fourDigitValue(const unsigned char *p) {
+  const std::uint32_t values = loadLittle<std::uint32_t>(p) - 0x30303030u;
+  const std::uint32_t pairs = values * 10 + (values >> 8); // bytes 0 and 2: two-digit numbers
+  return (pairs & 0xFF) * 100 + (pairs >> 16 & 0xFF);
+}
+
+// The time's columns before the point: blanks, an optional sign, digits;
+// with the four after it, the time's decimal. False when they are not that.
+inline bool scanTime(const unsigned char *p, ShortDecimal &number) {
+  int i = 0;
+  while (i < 3 && p[i] == ' ')
+    ++i;
+  number.negative = i < 3 && p[i] == '-';
+  if (i < 3 && (p[i] == '-' || p[i] == '+'))
+    ++i;
+  std::uint32_t whole = 0;
+  for (; i < 3; ++i) {
+    if (p[i] < '0' || p[i] > '9')
+      return false;
+    whole = whole * 10 + static_cast<std::uint32_t>(p[i] - '0');
+  }
+  number.mantissa = whole * 10000 + fourDigitValue(p + 4);
+  number.power = -kDecimals;
+  return true;
+}
+
+// The length, line end included, of the usual line at the start of `text`;
+// 0 when the text holds no line of exactly the usual width there.
+inline std::size_t usualLineLength(std::string_view text) {
+  if (text.size() <= kLineWidth)
+    return 0;
+  if (text[kLineWidth] == '\n')
+    return kLineWidth + 1;
+  if (text[kLineWidth] == '\r' && text.size() > kLineWidth + 1 && text[kLineWidth + 1] == '\n')
+    return kLineWidth + 2;
+  return 0;
+}
+
+// True with the line's time and amplitudes when it has the usual shape.
+using LineReadFunction = bool (*)(std::string_view, float &, float *);
+
+// The usual lines at the start of `text`, each by `readLine`.
+template <LineReadFunction readLine>
+std::size_t readLinesWith(std::string_view text, std::size_t maxLines, float *times,
+                          float *amplitudeRows, std::size_t &length) {
+  std::size_t lines = 0;
+  std::size_t taken = 0;
+  for (; lines < maxLines; ++lines) {
+    const std::string_view rest = text.substr(taken);
+    const std::size_t lineLength = usualLineLength(rest);
+    if (lineLength == 0 ||
+        !readLine(rest.substr(0, kLineWidth), times[lines], amplitudeRows + kAmplitudes * lines))
+      break;
+    taken += lineLength;
+  }
+  length = taken;
+  return lines;
+}
+
+// ---------------------------------------------------------------------------
+// The exponent lines
+
+inline constexpr std::size_t kLineSize = kUsualFieldsPerLine * kUsualFieldWidth + 1;
+
+// The decimal exponent E of the smallest value with the biased float
+// exponent b, 10^(E-1) ≤ 2^(b-127) < 10^E: floor((b - 127) × log10 2) + 1,
+// the product as (k × 1233) >> 12, exact for every |k| < 128 (checked below
+// against the wider (k × 78913) >> 18), in 16-bit lanes.
+inline constexpr int kLog10Of2In4096ths = 1233;
+constexpr int octaveDecimalExponent(int biased) {
+  return ((biased - 127) * kLog10Of2In4096ths >> 12) + 1;
+}
+static_assert([] {
+  for (int b = 1; b <= 254; ++b)
+    if (octaveDecimalExponent(b) != ((b - 127) * 78913 >> 18) + 1)
+      return false;
+  return true;
+}());
+
+// 10^(4 - E) for every normal biased exponent: it scales the octave's values
+// to [1000, 20000); values from 10^E on get a further tenth.
+inline constexpr auto kOctaveScales = [] {
+  std::array<double, 256> scales{};
+  for (int b = 1; b <= 254; ++b)
+    scales[static_cast<std::size_t>(b)] =
+        kDoublePowers[4 - octaveDecimalExponent(b) - kMinDoublePower];
+  return scales;
+}();
+
+// The fixed point of the scaled value (below 2^15) with 28 bits after the
+// point, as adding 2^24 leaves it in the low bits of a double, and how close
+// to a midpoint (in units of 2^-28) a value may lie before the exact
+// conversion must decide: the scaled value is off by a few units in the last
+// place of a double (under 2^-36) and the fixed point by half a unit more.
+inline constexpr double kFixedPointOffset = 0x1p24;
+inline constexpr std::int64_t kFixedPointMask = (std::int64_t{1} << 52) - 1;
+inline constexpr int kFractionBits = 28;
+inline constexpr std::int32_t kFractionMask = (std::int32_t{1} << kFractionBits) - 1;
+inline constexpr std::int32_t kMidpointMarginIn2ToMinus28 = 256;
+
+// Where value `value` of the lines starts, from the lines' first character.
+constexpr std::size_t placeOf(std::size_t value) {
+  return value / kUsualFieldsPerLine * kLineSize + value % kUsualFieldsPerLine * kUsualFieldWidth;
+}
+
+// The fields of values first … first + count - 1 of `values`, one by one at
+// their places in the lines at `text`: a vector step's values it declined.
+inline void placeFieldsOneByOne(const float *values, std::size_t first, std::size_t count,
+                                char *text) {
+  for (std::size_t value = first; value < first + count; ++value)
+    writeUsualExponentFields({values + value, 1}, text + placeOf(value));
+}
+
+// The line ends of the first `lines` lines at `text`.
+inline void endLines(std::size_t lines, char *text) {
+  for (std::size_t line = 1; line <= lines; ++line)
+    text[line * kLineSize - 1] = '\n';
+}
+
+} // namespace zk::kernel_shared

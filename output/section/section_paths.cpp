@@ -1,0 +1,191 @@
+#include "output/section/section_paths.h"
+
+#include "output/section/section_time.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace zk {
+namespace {
+
+// Path coordinates beyond this many panel heights from the baseline are cut
+// to it: the panel's clip hides them anyway, the slope of what stays visible
+// changes by less than a pixel, and the numbers stay small for any gain.
+constexpr double kFarthestPanels = 4.0;
+
+// The integer nearest `value`, ties to even, as nearbyint in the default
+// rounding mode, for |value| < 2^51: adding 1.5 × 2^52 leaves no bits below
+// the units, so the sum rounds there. (The library's nearbyint is a call
+// that saves and restores the floating-point environment.)
+int nearestInteger(double value) {
+  constexpr double kRoundingShift = 0x1.8p52;
+  return static_cast<int>((value + kRoundingShift) - kRoundingShift);
+}
+
+int pathUnit(double value, double limit) {
+  // NaN fails both comparisons and is 0.
+  const double cut = value > limit ? limit : value < -limit ? -limit : value == value ? value : 0.0;
+  return nearestInteger(cut);
+}
+
+// Path text for the picture's file, collected a kilobyte at a time: a path
+// has up to 720 points, and a call to the file's writer for each would cost
+// more than the digits.
+class PathText {
+public:
+  explicit PathText(TextSink &sink) : sink_(sink) {}
+  // Writes out what is collected; the path is complete only after it.
+  void flush() {
+    writeTexts(sink_, {{batch_.data(), used_}});
+    used_ = 0;
+  }
+  void append(std::string_view part) {
+    if (part.size() > batch_.size() - used_)
+      flush();
+    if (part.size() > batch_.size())
+      return writeTexts(sink_, {part});
+    std::memcpy(batch_.data() + used_, part.data(), part.size());
+    used_ += part.size();
+  }
+  // "<command>x y".
+  void point(char command, int x, int y) {
+    if (batch_.size() - used_ < kLongestPoint)
+      flush();
+    char *const end = batch_.data() + batch_.size();
+    char *out = batch_.data() + used_;
+    *out++ = command;
+    out = std::to_chars(out, end, x).ptr;
+    // The room checked above holds both numbers; the bound keeps the compiler from doubting it.
+    out = std::min(out, end - kLongestPoint / 2);
+    *out++ = ' ';
+    out = std::to_chars(out, end, y).ptr;
+    used_ = static_cast<std::size_t>(out - batch_.data());
+  }
+  void start(char kind, int number, char letter) {
+    std::array<char, 16> id{};
+    id[0] = kind;
+    char *out = std::to_chars(id.data() + 1, id.data() + id.size() - 1, number).ptr;
+    *out++ = letter;
+    append(R"(<path id=")");
+    append({id.data(), static_cast<std::size_t>(out - id.data())});
+    append(R"(" d=")");
+  }
+
+private:
+  // A command, a blank and two ints of at most 11 characters.
+  static constexpr std::ptrdiff_t kLongestPoint = 24;
+
+  TextSink &sink_;
+  std::array<char, 1024> batch_{};
+  std::size_t used_ = 0;
+};
+
+// Calls point(x, y, first) for every point of the decimated columns, in path
+// units, `first` at the start of a subpath, and end(points) after each
+// subpath; a gap or a column without a finite sample ends one.
+template <typename Point, typename End>
+void walkPoints(std::span<const ColumnExtremes> columns, const PathMapping &mapping, Point point,
+                End end) {
+  int points = 0;
+  const auto add = [&](std::int32_t index, float value) {
+    point(pathUnit(mapping.offset + index * mapping.across, mapping.limit),
+          pathUnit(value * mapping.up, mapping.limit), points++ == 0);
+  };
+  for (const ColumnExtremes &column : columns) {
+    if (column.gap || column.lowIndex < 0) {
+      if (points > 0)
+        end(points);
+      points = 0;
+      continue;
+    }
+    const bool lowFirst = column.lowIndex <= column.highIndex;
+    add(lowFirst ? column.lowIndex : column.highIndex, lowFirst ? column.low : column.high);
+    if (column.lowIndex != column.highIndex)
+      add(lowFirst ? column.highIndex : column.lowIndex, lowFirst ? column.high : column.low);
+  }
+  if (points > 0)
+    end(points);
+}
+
+} // namespace
+
+PathMapping pathMapping(const SectionFrame &frame, const SectionTraces &traces, int k, int panel) {
+  const OutputListing &listing = frame.listing;
+  const SectionOptions &options = frame.options;
+  PathMapping mapping;
+  mapping.limit = kFarthestPanels * kPathUnits * frame.place.panelHeight;
+  const std::int32_t count = traces.sampleCounts[k];
+  const Axis &axis = frame.time;
+  if (placedByTime(options) && axis.spans()) {
+    const double span = axis.to - axis.from;
+    const double shift = reductionShift(options, traces.distances[k]);
+    mapping.offset = (sampleTime(listing, traces.firstSamples[k], shift) - axis.from) / span *
+                     kPathUnits * kPanelWidth;
+    // A lone sample has no step to the next one, nor an interval to make it of.
+    mapping.across = count > 1 ? listing.samplingInterval / span * kPathUnits * kPanelWidth : 0.0;
+  } else {
+    // A single sample stands in the middle, where its time axis has its one tick.
+    mapping.across = kPathUnits * kPanelWidth / std::max(count - 1, 1);
+    mapping.offset = count == 1 ? kPathUnits * kPanelWidth / 2.0 : 0.0;
+  }
+  const double magnitude = traces.magnitudes[k][panel];
+  double reference = magnitude;
+  double weight = distanceWeight(options, traces.distances[k]);
+  if (options.scale == SectionScale::trace || !std::isfinite(weight * magnitude))
+    weight = 1.0; // a weight that is not finite: the trace is drawn to its own peak
+  else
+    reference = frame.reference;
+  mapping.up = reference > 0.0
+                   ? -kPathUnits * frame.place.amplitude * options.gain * weight / reference
+                   : 0.0;
+  return mapping;
+}
+
+// Each subpath starts and ends on the baseline, and a line that crosses it is
+// cut there, so that nothing below it is filled.
+void writeComponentPaths(TextSink &out, bool fill, int number, char letter,
+                         std::span<const ColumnExtremes> columns, const PathMapping &mapping) {
+  PathText path(out);
+  path.start('t', number, letter);
+  walkPoints(
+      columns, mapping, [&](int x, int y, bool first) { path.point(first ? 'M' : 'L', x, y); },
+      [&](int points) {
+        // A lone point is drawn as a short level stroke through it.
+        if (points == 1)
+          path.append("m-20 0h40");
+      });
+  path.append("\"/>\n");
+  path.flush();
+  if (!fill)
+    return;
+  path.start('f', number, letter);
+  int lastX = 0;
+  int lastY = 0;
+  walkPoints(
+      columns, mapping,
+      [&](int x, int y, bool first) {
+        if (first) {
+          path.point('M', x, 0);
+        } else if ((lastY < 0 && y > 0) || (lastY > 0 && y < 0)) {
+          const double crossing = lastX + (x - lastX) * (static_cast<double>(lastY) / (lastY - y));
+          path.point('L', nearestInteger(crossing), 0);
+        }
+        path.point('L', x, std::min(y, 0));
+        lastX = x;
+        lastY = y;
+      },
+      [&](int) {
+        path.point('L', lastX, 0);
+        path.append("Z");
+      });
+  path.append("\"/>\n");
+  path.flush();
+}
+
+} // namespace zk

@@ -1,0 +1,48 @@
+// The record section's scratch file: where a component's decimated columns
+// wait, behind the trace and panel they belong to, when the picture's scale
+// needs the whole section. The first failure is kept and nothing is done
+// after it.
+#pragma once
+
+#include "output/section/column_extremes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace zk {
+
+struct SectionSpool {
+  int descriptor = -1;
+  std::size_t components = 0; // in the file
+  int error = 0;              // errno of the first failure, 0 while all went well
+};
+
+// Creates an unnamed file in $TMPDIR (or /tmp): nothing is left behind, even
+// when the run is killed. False with a one-line `failure` naming the
+// picture's `path`, the directory and the reason.
+bool openSpool(SectionSpool &spool, const std::string &path, std::string &failure);
+
+// Appends one component's columns.
+void spoolComponent(SectionSpool &spool, std::int32_t trace, std::int32_t panel,
+                    std::span<const ColumnExtremes> columns);
+
+// Starts reading the components back from the first.
+void rewindSpool(SectionSpool &spool);
+
+// The next component read back: its trace and panel, and its columns in
+// `columns` (as many as fit), their count in `used`; false at a failure or
+// the end of the file.
+struct SpooledComponent {
+  std::int32_t trace = 0; // index among the traces drawn
+  std::int32_t panel = 0;
+  std::size_t used = 0;
+};
+bool readSpooledComponent(SectionSpool &spool, SpooledComponent &component,
+                          std::span<ColumnExtremes> columns);
+
+// Closes the file where it is open.
+void closeSpool(SectionSpool &spool);
+
+} // namespace zk

@@ -1,0 +1,57 @@
+// A Butterworth filter of four poles (low-pass, high-pass, or band-pass with
+// four poles at each corner), designed by the bilinear transform with
+// prewarped corners and run forward and then backward from rest, without
+// padding: zero phase, so that arrivals stay where they are. In doubles; the
+// storage of the forward pass is created once, at full capacity.
+#pragma once
+
+#include "processing/sample_storage.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace zk {
+
+enum class FilterKind : std::uint8_t { none, lowpass, highpass, bandpass };
+
+// What is asked: the kind and its corners in Hz (`high` only for a band-pass).
+struct FilterBand {
+  FilterKind kind = FilterKind::none;
+  double low = 0.0;  // the corner of a low-pass or high-pass, the lower one of a band-pass
+  double high = 0.0; // the upper corner of a band-pass
+};
+
+inline constexpr int kButterworthPoles = 4;
+
+// y = b0·x + b1·x' + b2·x'' − a1·y' − a2·y'', the delayed terms one and two samples back.
+struct SecondOrderSection {
+  double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+  double a1 = 0.0, a2 = 0.0;
+};
+
+// Two sections for a low-pass or high-pass, four for a band-pass.
+struct ZeroPhaseFilter {
+  std::array<SecondOrderSection, kButterworthPoles> sections{};
+  int count = 0;
+};
+
+// The corners below the Nyquist frequency 1 / (2 · samplingInterval), so that
+// a filter can be designed for them: the first corner at or above it, or 0.
+double cornerAtOrAboveNyquist(const FilterBand &band, double samplingInterval);
+
+// The sections of `band` at `samplingInterval` s. Requires a kind other than
+// none, 0 < low (< high for a band-pass), and no corner at or above Nyquist.
+ZeroPhaseFilter designButterworth(const FilterBand &band, double samplingInterval);
+
+// The forward pass, kept for the backward one.
+struct FilterScratch {
+  std::array<double, kMaxSamples> forward;
+};
+
+// `filter` over `samples` forward and then backward, each pass from rest,
+// into `filtered` (as long as `samples`, at most kMaxSamples), rounded to floats.
+void filterZeroPhase(const ZeroPhaseFilter &filter, std::span<const float> samples,
+                     std::span<float> filtered, FilterScratch &scratch);
+
+} // namespace zk

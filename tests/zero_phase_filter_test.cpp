@@ -1,0 +1,98 @@
+#include "processing/zero_phase_filter.h"
+
+#include "zero_phase_filter_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace zk {
+namespace {
+
+// The spacing of floats at |value|: one float rounding step there.
+double floatStep(double value) {
+  const float magnitude = std::abs(static_cast<float>(value));
+  return std::nextafter(magnitude, std::numeric_limits<float>::infinity()) - magnitude;
+}
+
+// Every case of the SciPy table, designed and run here: each sample within
+// one float rounding step of SciPy's doubles, or, where a value has been
+// cancelled down to far below the signal, within the doubles' own rounding
+// of it (2^-44 of the largest output: the filter's cascade of four sections,
+// twice, leaves a few hundred double roundings at most in any sample).
+TEST(ZeroPhaseFilter, MatchesSciPyToFloatRounding) {
+  const auto scratch = std::make_unique<FilterScratch>();
+  double largestRelative = 0.0; // of a difference to the case's largest output
+  double largestSteps = 0.0;    // in float steps, of the samples not cancelled to nearly 0
+  for (const filter_cases::Case &c : filter_cases::kCases) {
+    SCOPED_TRACE(c.name);
+    const ZeroPhaseFilter filter = designButterworth(c.band, c.samplingInterval);
+    ASSERT_EQ(filter.count, c.band.kind == FilterKind::bandpass ? 4 : 2);
+    std::vector<float> got(c.input.size());
+    filterZeroPhase(filter, c.input, got, *scratch);
+    double peak = 0.0;
+    for (const double y : c.output)
+      peak = std::max(peak, std::abs(y));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const double difference = std::abs(got[i] - c.output[i]);
+      const double step = std::max(floatStep(c.output[i]), std::ldexp(peak, -44));
+      EXPECT_LE(difference, step) << "sample " << i << ": " << got[i] << " for " << c.output[i];
+      largestRelative = std::max(largestRelative, difference / peak);
+      if (std::abs(c.output[i]) > 1e-6 * peak)
+        largestSteps = std::max(largestSteps, difference / floatStep(c.output[i]));
+    }
+  }
+  std::printf(
+      "largest difference from SciPy: %.3g of the peak; %.3g float steps above 1e-6 of it\n",
+      largestRelative, largestSteps);
+}
+
+// The forward pass alone would move a pulse later; forward and backward keep
+// an even pulse even, its peak in its own sample (with room on either side
+// for the ringing to die away before the trace's ends cut it).
+TEST(ZeroPhaseFilter, KeepsAnEvenPulseEvenAroundItsSample) {
+  const auto scratch = std::make_unique<FilterScratch>();
+  constexpr int kMiddle = 2000;
+  std::vector<float> pulse(2 * kMiddle + 1, 0.0f);
+  for (int k = -3; k <= 3; ++k)
+    pulse[kMiddle + k] = static_cast<float>(4 - std::abs(k));
+  for (const FilterBand band :
+       {FilterBand{FilterKind::lowpass, 2.0}, FilterBand{FilterKind::bandpass, 1.0, 5.0}}) {
+    std::vector<float> out(pulse.size());
+    filterZeroPhase(designButterworth(band, 0.01), pulse, out, *scratch);
+    EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), kMiddle);
+    for (int k = 1; k < 300; ++k)
+      EXPECT_NEAR(out[kMiddle - k], out[kMiddle + k], 1e-5f * out[kMiddle]) << k;
+  }
+}
+
+TEST(ZeroPhaseFilter, CornerAtOrAboveNyquist) {
+  struct Row {
+    FilterBand band;
+    double interval;
+    double expected;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Row rows[] = {
+      {{FilterKind::lowpass, 24.99}, 0.02, 0.0},
+      {{FilterKind::lowpass, 25.0}, 0.02, 25.0}, // at Nyquist
+      {{FilterKind::highpass, 30.0}, 0.02, 30.0},
+      {{FilterKind::bandpass, 1.0, 24.0}, 0.02, 0.0},
+      {{FilterKind::bandpass, 1.0, 25.0}, 0.02, 25.0},  // the upper corner
+      {{FilterKind::bandpass, 26.0, 30.0}, 0.02, 26.0}, // the lower one first
+      {{FilterKind::lowpass, 1.0}, nan, 1.0},           // one sample: no interval
+      {{FilterKind::lowpass, 1.0}, -0.01, 1.0},         // time running backwards
+      {{FilterKind::lowpass, 1.0}, std::numeric_limits<double>::infinity(), 1.0},
+  };
+  for (const Row &row : rows)
+    EXPECT_EQ(cornerAtOrAboveNyquist(row.band, row.interval), row.expected)
+        << row.band.low << " " << row.band.high << " at " << row.interval;
+}
+
+} // namespace
+} // namespace zk
