@@ -99,12 +99,12 @@ constexpr auto kFirstFromSource1 = gatherFrom(kSources[1], kFirstFields);
 constexpr auto kSecondFromSource2 = gatherFrom(kSources[2], kSecondFields);
 constexpr auto kSecondFromHead = gatherFrom(kHead, kSecondFields);
 
-// The per-column ranges of a source's two halves.
+// The per-column ranges of a source's two halves. The leads and the
+// exponents' signs, whose ranges hold more than their two characters, are
+// checked in the lanes.
 struct SourceRanges {
   std::array<unsigned char, 32> low{};
   std::array<unsigned char, 32> span{};
-  std::array<unsigned char, 32> odd{};
-  std::array<unsigned char, 32> pair{};
 };
 
 constexpr SourceRanges rangesOf(const Source &source) {
@@ -113,8 +113,6 @@ constexpr SourceRanges rangesOf(const Source &source) {
     const std::size_t column = (b < 16 ? source.low : source.high - 16) + b;
     ranges.low[b] = kRanges.low[column];
     ranges.span[b] = kRanges.span[column];
-    ranges.odd[b] = kRanges.odd[column];
-    ranges.pair[b] = kRanges.pair[column];
   }
   return ranges;
 }
@@ -166,6 +164,10 @@ template <typename Value> constexpr std::array<Value, 8> perLane(Value amplitude
 constexpr auto kWholeScale = perLane<std::uint32_t>(0, 10000);
 constexpr auto kMinusSignBytes = perLane<std::uint32_t>(0x00FF0000, 0x00FFFFFF);
 constexpr auto kExponentLanes = perLane<std::uint32_t>(0xFFFFFFFF, 0);
+// An amplitude's lead is '0' or '-', its exponent's sign '+' or '-': the
+// upper bytes' characters other than '-', and the bytes that are neither.
+constexpr auto kOtherLeadAndSign = perLane<std::uint32_t>('+' << 24 | '0' << 16, 0);
+constexpr auto kNoLeadOrSign = perLane<std::uint32_t>(0x0000FFFF, 0xFFFFFFFF);
 // From the rounding's lanes to the amplitudes in order, then the time.
 constexpr auto kStoreOrder = [] {
   std::array<std::int32_t, 8> order{};
@@ -196,13 +198,9 @@ __m256i loadSource(const unsigned char *columns, const Source &source) {
 
 // Nonzero bytes where a column of the source lies outside its range or is a line end.
 __m256i outsideRanges(__m256i bytes, const SourceRanges &ranges) {
-  const __m256i offset = _mm256_sub_epi8(bytes, load(ranges.low));
-  // (offset >> 1) & pair in 16-bit lanes: pair keeps only each byte's bit 0.
-  const __m256i ends =
-      _mm256_xor_si256(_mm256_and_si256(offset, load(ranges.odd)),
-                       _mm256_and_si256(_mm256_srli_epi16(offset, 1), load(ranges.pair)));
-  return _mm256_or_si256(_mm256_or_si256(_mm256_subs_epu8(offset, load(ranges.span)), ends),
-                         _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')));
+  return _mm256_or_si256(
+      _mm256_subs_epu8(_mm256_sub_epi8(bytes, load(ranges.low)), load(ranges.span)),
+      _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')));
 }
 
 // Whether the head's first column is no line end and the time's columns
@@ -314,8 +312,13 @@ bool readLine(std::string_view line, float &time, float *amplitudes) {
   const __m256i upper = laneHalves<true>(firstNumbers, secondNumbers);
   // The upper number is the time's whole part (below 1000: a 16-bit lane).
   const __m256i mantissa = _mm256_add_epi32(lower, _mm256_madd_epi16(upper, load(kWholeScale)));
-  const __m256i minus = laneHalves<true>(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('-')),
-                                         _mm256_cmpeq_epi8(second, _mm256_set1_epi8('-')));
+  const __m256i upperBytes = laneHalves<true>(first, second);
+  const __m256i minus = _mm256_cmpeq_epi8(upperBytes, _mm256_set1_epi8('-'));
+  const __m256i leadsAndSigns =
+      _mm256_or_si256(_mm256_or_si256(minus, load(kNoLeadOrSign)),
+                      _mm256_cmpeq_epi8(upperBytes, load(kOtherLeadAndSign)));
+  if (!_mm256_testc_si256(leadsAndSigns, _mm256_set1_epi8(-1)))
+    return false;
   // The exponent's sign is the top byte of the upper number's bytes.
   const __m256i negativeExponent = _mm256_srai_epi32(minus, 31);
   const __m256i exponent = _mm256_and_si256(upper, load(kExponentLanes));
