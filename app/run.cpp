@@ -99,6 +99,7 @@ bool convertTrace(RunStorage &run, const RunOptions &options, const ComponentLis
 }
 
 OutputListing outputListing(const ListingHeader &header, const RunOptions &options) {
+  const HeaderTimeFields times = headerTimeFields(header);
   return {{header.title.data(), header.title.size()},
           header.traceCount,
           keptSampleCount(header.samplesPerTrace, options.sampleLimit),
@@ -106,7 +107,9 @@ OutputListing outputListing(const ListingHeader &header, const RunOptions &optio
           header.samplingInterval,
           options.baselineCount,
           options.sampleLimit,
-          header.samplesPerTrace};
+          header.samplesPerTrace,
+          times.start,
+          times.end};
 }
 
 // The pass over the listing, once the outputs that come before it are open.

@@ -5,6 +5,7 @@
 
 #include "format/usual_exponent_lines.h"
 #include "kernels/dispatch.h"
+#include "output/section/section_layout.h"
 #include "processing/baseline_trend.h"
 #include "processing/rotation.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,15 +107,28 @@ void prepareColumn(benchmark::State &state, const KernelSet &kernels) {
   reportTimePerField(state, kTraceRows);
 }
 
+// A component of that trace decimated to the record section's columns.
+void decimateToColumns(benchmark::State &state, const KernelSet &kernels) {
+  ReadTrace trace;
+  kernels.combineAndRotate(*trace.samples, kTraceRows, azimuthCosineSine(trace.azimuth));
+  kernels.prepareColumn(*trace.samples, 1, kTraceRows, 0, {}, *trace.work);
+  const std::span<const float> samples(trace.work->samples.data(), kTraceRows);
+  std::vector<ColumnExtremes> columns(kSectionColumns);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kernels.decimateToColumns(samples, columns));
+    benchmark::ClobberMemory();
+  }
+  reportTimePerField(state, kTraceRows);
+}
+
 using KernelBenchmark = void (*)(benchmark::State &, const KernelSet &);
 
 // Every kernel's benchmark once per set, the sets best first.
 int registerKernelBenchmarks() {
   const std::pair<const char *, KernelBenchmark> kernels[] = {
-      {"BM_ReadUsualLines", readUsualLines},
-      {"BM_WriteExponentLines", writeExponentLines},
-      {"BM_CombineAndRotate", combineAndRotate},
-      {"BM_PrepareColumn", prepareColumn},
+      {"BM_ReadUsualLines", readUsualLines},       {"BM_WriteExponentLines", writeExponentLines},
+      {"BM_CombineAndRotate", combineAndRotate},   {"BM_PrepareColumn", prepareColumn},
+      {"BM_DecimateToColumns", decimateToColumns},
   };
   for (const auto &[name, run] : kernels)
     for (const KernelSet &set : kernelSets())

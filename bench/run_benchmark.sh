@@ -16,10 +16,15 @@
 # round's fresh floor, the median of the five ratios).
 # Each round also converts, each into a fresh talvek/ (and sac/), once with
 # --sac sac, once with --section section.svg, once with every --section-...
-# option at once (windows that keep everything), once with those and --sac
+# option at once (windows that keep everything), once with those and a
+# band-pass filter and moveout lines, once with those and --sac
 # sac --sac-components enzrt, and once with --sac sac --sac-components enzrt
 # alone; each is reported beside the run without options with the median of
 # its wall time over that round's fresh run.
+# Each round also converts once more into a fresh talvek/ for each kernel set
+# the converter and this processor offer, forced by ZK_VECTOR_PATH (avx512,
+# avx2, portable; the sets it refuses are named and left out), each with its
+# ratio to that round's fresh floor.
 # Then it does the same, without --sac and --section, on the format's largest
 # listing, 999 traces x 16500 samples (about 1.25 GB, 2997 trace files): it
 # prints how much free space that needs in the temporary directory (the
@@ -71,6 +76,30 @@ work_dir=$(mktemp -d "${TMPDIR:-/tmp}/zk-benchmark.XXXXXX")
 trap 'rm -rf -- "$work_dir"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# The kernel sets the converter runs here: it refuses any other one with a
+# line naming ZK_VECTOR_PATH before it looks for the listing. A converter that
+# takes no kernel set from it (it would not refuse a name of none) gets no
+# rows of its own for the sets.
+refuses_set() {
+  local console
+  console=$(cd "$work_dir/probe" && ZK_VECTOR_PATH=$1 "$converter" 0) || true
+  [[ $console == *ZK_VECTOR_PATH* ]]
+}
+kernel_sets=()
+mkdir "$work_dir/probe"
+if ! refuses_set no-such-set; then
+  echo "this converter takes no kernel set from ZK_VECTOR_PATH: no rows per set" >&2
+else
+  for set in avx512 avx2 portable; do
+    if refuses_set "$set"; then
+      echo "kernel set $set: this processor or build lacks it, left out" >&2
+    else
+      kernel_sets+=("$set")
+    fi
+  done
+fi
+rmdir "$work_dir/probe"
 
 # --- Measuring --------------------------------------------------------------
 
@@ -159,9 +188,12 @@ convert_with_options_in() {
 # Every option of the record section, with windows that keep every sample and trace.
 readonly kSectionOptions=(--section section.svg --section-components zrt --section-reduce 6
   --section-scale distance:1 --section-fill --section-time=-1e9:1e9 --section-distance=-1e9:1e9)
+# Those, and the picture read as the field reads it: band-passed, against moveout lines.
+readonly kReadingOptions=("${kSectionOptions[@]}" --section-order distance
+  --section-filter bandpass:0.5:5 --section-lines 6.1,3.5)
 readonly kEverySacComponent=(--sac sac --sac-components enzrt)
 # The runs with options, by the suffix of their arrays.
-readonly kOptionRuns=(sac section options options_sac enzrt)
+readonly kOptionRuns=(sac section options reading options_sac enzrt)
 
 # Appends the last measurement to the arrays named by the prefix $1.
 record() {
@@ -207,7 +239,8 @@ measure_listing() {
   local name=$1 traces=$2 samples=$3 extras=${4:-}
   local dir=$work_dir/$name copy=$work_dir/copy run fresh_floor
   local kind
-  for kind in fresh rewritten "${kOptionRuns[@]}"; do
+  local set
+  for kind in fresh rewritten "${kOptionRuns[@]}" ${kernel_sets[@]+"${kernel_sets[@]/#/set_}"}; do
     declare -ga "${name}_${kind}_wall=()" "${name}_${kind}_user=()" \
       "${name}_${kind}_system=()" "${name}_${kind}_rss=()" "${name}_${kind}_pair=()"
   done
@@ -242,6 +275,14 @@ measure_listing() {
     refloor_runs+=($((read_runs[-1] + recopy_runs[-1])))
     rm -rf -- "$copy"
 
+    for set in ${kernel_sets[@]+"${kernel_sets[@]}"}; do
+      ZK_VECTOR_PATH=$set convert_in "$dir"
+      record "${name}_set_$set"
+      local -n set_pairs=${name}_set_${set}_pair
+      set_pairs+=("$(ratio_of "$last_wall_us" "$fresh_floor")")
+      unset -n set_pairs
+    done
+
     if [[ $extras == extras ]]; then
       convert_with_options_in "$dir" --sac sac
       record_option_run "$name" sac
@@ -253,6 +294,8 @@ measure_listing() {
       declare -g "${name}_section_bytes=$(stat -c %s "$dir/section.svg")"
       convert_with_options_in "$dir" "${kSectionOptions[@]}"
       record_option_run "$name" options
+      convert_with_options_in "$dir" "${kReadingOptions[@]}"
+      record_option_run "$name" reading
       convert_with_options_in "$dir" "${kSectionOptions[@]}" "${kEverySacComponent[@]}"
       record_option_run "$name" options_sac
       convert_with_options_in "$dir" "${kEverySacComponent[@]}"
@@ -329,11 +372,17 @@ listing_table() {
   converter_row "converter, fresh talvek/" "${name}_fresh" "$floor" "${name}_fresh_pair"
   converter_row "converter, over the last run's" "${name}_rewritten" "$refloor" \
     "${name}_rewritten_pair"
+  local set
+  for set in ${kernel_sets[@]+"${kernel_sets[@]}"}; do
+    converter_row "  ZK_VECTOR_PATH=$set, fresh" "${name}_set_$set" "$floor" \
+      "${name}_set_${set}_pair"
+  done
   if [[ ${4:-} == extras ]]; then
     converter_row "converter --sac, fresh (+ sac/)" "${name}_sac" "$floor" ""
     converter_row "converter --section, fresh talvek/" "${name}_section" "$floor" ""
     converter_row "every --section-... option, fresh" "${name}_options" "$floor" ""
     converter_row "  and --sac --sac-components enzrt" "${name}_options_sac" "$floor" ""
+    converter_row "every option, band-pass and lines" "${name}_reading" "$floor" ""
     converter_row "--sac --sac-components enzrt alone" "${name}_enzrt" "$floor" ""
   fi
   row "I/O floor, fresh (read + copy)" "$(as_seconds "$floor")" "" "" "" "" ""
@@ -360,6 +409,7 @@ echo "wall time over the same round's run without options (median of the pairs):
 echo "  --sac: $(option_ratio sac) x ($big_sac_files SAC files, $(as_mb "$big_sac_bytes") MB)"
 echo "  --section: $(option_ratio section) x (a picture of $(as_mb "$big_section_bytes") MB)"
 echo "  every --section-... option: $(option_ratio options) x;" \
+  "with a band-pass and moveout lines: $(option_ratio reading) x;" \
   "with --sac --sac-components enzrt too: $(option_ratio options_sac) x;" \
   "--sac --sac-components enzrt alone: $(option_ratio enzrt) x"
 if [[ -n $largest_measured ]]; then

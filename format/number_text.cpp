@@ -20,12 +20,13 @@ NumberText integerText(std::int64_t value) {
   return textOf(value);
 }
 
+// Adding 0 turns a -0 into 0 before the digits are written.
 NumberText shortestText(float value) {
-  return textOf(value);
+  return textOf(value + 0.0f);
 }
 
 NumberText shortestText(double value) {
-  return textOf(value);
+  return textOf(value + 0.0);
 }
 
 NumberText generalText(double value, int precision) {

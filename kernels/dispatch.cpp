@@ -16,7 +16,7 @@ namespace zk {
 namespace {
 
 // `set` with each empty entry taken from `lower`.
-constexpr KernelSet filledFrom(KernelSet set, const KernelSet &lower) {
+KernelSet filledFrom(KernelSet set, const KernelSet &lower) {
   if (set.readUsualLines == nullptr)
     set.readUsualLines = lower.readUsualLines;
   if (set.writeExponentLines == nullptr)
@@ -25,22 +25,25 @@ constexpr KernelSet filledFrom(KernelSet set, const KernelSet &lower) {
     set.combineAndRotate = lower.combineAndRotate;
   if (set.prepareColumn == nullptr)
     set.prepareColumn = lower.prepareColumn;
+  if (set.decimateToColumns == nullptr)
+    set.decimateToColumns = lower.decimateToColumns;
   return set;
 }
 
-constexpr bool complete(const KernelSet &set) {
-  return set.readUsualLines != nullptr && set.writeExponentLines != nullptr &&
-         set.combineAndRotate != nullptr && set.prepareColumn != nullptr;
-}
-static_assert(complete(portable::kKernels), "the portable set has every kernel");
-
-// The one ordered list: best first, the portable set always last.
+// The one ordered list: best first, the portable set always last. Built on
+// first use, not at namespace scope: a function's address is no constant
+// where the sanitizers check pointers, and no other file's initialiser may
+// find the list empty. The tests check that every entry is filled.
+std::span<const KernelSet> orderedKernelSets() {
 #if ZK_X86_64_KERNELS
-constexpr KernelSet kAvx2 = filledFrom(avx2::kKernels, portable::kKernels);
-constexpr std::array kKernelSets = {filledFrom(avx512::kKernels, kAvx2), kAvx2, portable::kKernels};
+  static const KernelSet avx2Set = filledFrom(avx2::kKernels, portable::kKernels);
+  static const std::array sets = {filledFrom(avx512::kKernels, avx2Set), avx2Set,
+                                  portable::kKernels};
 #else
-constexpr std::array kKernelSets = {portable::kKernels};
+  static const std::array sets = {portable::kKernels};
 #endif
+  return sets;
+}
 
 std::uint32_t readProcessorFeatures() {
   std::uint32_t features = 0;
@@ -73,11 +76,11 @@ bool runsWith(const KernelSet &set, std::uint32_t features) {
 } // namespace
 
 std::span<const KernelSet> kernelSets() {
-  return kKernelSets;
+  return orderedKernelSets();
 }
 
 const KernelSet &portableKernels() {
-  return kKernelSets.back();
+  return orderedKernelSets().back();
 }
 
 std::uint32_t processorFeatures() {
@@ -91,7 +94,7 @@ bool runsHere(const KernelSet &set) {
 
 const KernelSet *chooseKernels(const char *forced, std::uint32_t features, std::string &failure) {
   if (forced == nullptr || *forced == '\0') {
-    for (const KernelSet &set : kKernelSets)
+    for (const KernelSet &set : orderedKernelSets())
       if (runsWith(set, features))
         return &set;
     return &portableKernels();
@@ -99,7 +102,7 @@ const KernelSet *chooseKernels(const char *forced, std::uint32_t features, std::
   const std::string_view name = forced;
   const std::string named =
       "environment variable " + std::string(kVectorPathVariable) + " " + quoted(name);
-  for (const KernelSet &set : kKernelSets)
+  for (const KernelSet &set : orderedKernelSets())
     if (name == set.name && runsWith(set, features))
       return &set;
   for (const char *target : kTargetNames)

@@ -38,6 +38,14 @@ using CombineAndRotate = void(SampleMatrix &matrix, std::int32_t rows, CosineSin
 using PrepareColumn = void(const SampleMatrix &samples, int column, std::int32_t rows,
                            std::int32_t corrected, BaselineTrend trend, WorkTrace &work);
 
+// Fills the first min(samples, columns) entries of `columns`, run c covering
+// samples [c·n/m, (c+1)·n/m) for n samples in m columns, and returns that
+// count: each run's smallest and largest finite sample (the first of equal
+// extremes; low = high = 0 with indices -1 when none is finite), and whether
+// it holds a NaN or an infinite one. The indices are those of `samples`.
+using DecimateToColumns = std::size_t(std::span<const float> samples,
+                                      std::span<ColumnExtremes> columns);
+
 // The processor features a set needs, as the dispatch reads them.
 enum ProcessorFeature : std::uint32_t {
   kFeatureAvx2 = 1u << 0,
@@ -53,6 +61,7 @@ struct KernelSet {
   WriteExponentLines *writeExponentLines = nullptr;
   CombineAndRotate *combineAndRotate = nullptr;
   PrepareColumn *prepareColumn = nullptr;
+  DecimateToColumns *decimateToColumns = nullptr;
 };
 
 } // namespace zk

@@ -1,6 +1,7 @@
 // The constants and small steps every target's kernels share: the usual
 // sample line's columns and the ranges they are checked against, the line
-// loop, and the octave arithmetic of the exponent lines.
+// loop, the octave arithmetic of the exponent lines, and the runs of the
+// record section's columns.
 #pragma once
 
 #include "format/number_fields.h"
@@ -8,12 +9,15 @@
 #include "format/short_decimal.h"
 #include "format/usual_exponent_lines.h"
 #include "format/usual_sample_line.h"
+#include "kernels/kernel_records.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace zk::kernel_shared {
@@ -213,6 +217,25 @@ inline void placeFieldsOneByOne(const float *values, std::size_t first, std::siz
 inline void endLines(std::size_t lines, char *text) {
   for (std::size_t line = 1; line <= lines; ++line)
     text[line * kLineSize - 1] = '\n';
+}
+
+// ---------------------------------------------------------------------------
+// The record section's columns
+
+// decimateToColumns by `extremesOf(first sample, count, index of the first)`,
+// which gives one run's extremes.
+template <typename RunExtremes>
+std::size_t decimateWith(std::span<const float> samples, std::span<ColumnExtremes> columns,
+                         RunExtremes extremesOf) {
+  const std::size_t count = std::min(samples.size(), columns.size());
+  std::size_t begin = 0;
+  for (std::size_t c = 0; c < count; ++c) {
+    const std::size_t end = (c + 1) * samples.size() / count;
+    columns[c] = extremesOf(samples.data() + begin, static_cast<std::int32_t>(end - begin),
+                            static_cast<std::int32_t>(begin));
+    begin = end;
+  }
+  return count;
 }
 
 } // namespace zk::kernel_shared

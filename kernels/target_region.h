@@ -22,9 +22,9 @@
 #else
 #define ZK_BEGIN_TARGET(features)                                                                  \
   ZK_PRAGMA(GCC push_options)                                                                      \
-  ZK_PRAGMA(GCC target(features)) ZK_PRAGMA(GCC diagnostic push)                                   \
-      ZK_PRAGMA(GCC diagnostic ignored "-Wuninitialized")                                          \
-          ZK_PRAGMA(GCC diagnostic ignored "-Wmaybe-uninitialized")
+  ZK_PRAGMA(GCC target(features))                                                                  \
+  ZK_PRAGMA(GCC diagnostic push) ZK_PRAGMA(GCC diagnostic ignored "-Wuninitialized")               \
+      ZK_PRAGMA(GCC diagnostic ignored "-Wmaybe-uninitialized")
 #define ZK_END_TARGET ZK_PRAGMA(GCC diagnostic pop) ZK_PRAGMA(GCC pop_options)
 #endif
 

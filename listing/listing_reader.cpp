@@ -151,6 +151,21 @@ bool readListingHeader(LineReader &reader, TextSink &console, ListingHeader &hea
   return true;
 }
 
+HeaderTimeFields headerTimeFields(const ListingHeader &header) {
+  const Layout &layout = kListingLayouts.parameters;
+  const std::string_view line = textOf(header.parameterTextA);
+  // The columns of value field `field`: those before it, then its own.
+  const auto fieldText = [&](int field) {
+    std::size_t at = 0;
+    for (int i = 0; i < field; ++i)
+      at += static_cast<std::size_t>(layout.fields[i].skip + layout.fields[i].width);
+    at = std::min(at + static_cast<std::size_t>(layout.fields[field].skip), line.size());
+    return line.substr(at, static_cast<std::size_t>(layout.fields[field].width));
+  };
+  // Samples per trace, trace count, start time, end time.
+  return {fieldText(2), fieldText(3)};
+}
+
 bool readTraceHeader(LineReader &reader, std::int32_t trace, TextSink &console, TraceHeader &header,
                      std::string &failure) {
   const ListingLayouts &layouts = kListingLayouts;

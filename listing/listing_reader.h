@@ -55,6 +55,13 @@ inline constexpr ListingLayouts kListingLayouts{
 // stops the run here; false with the failure line naming the open or the read.
 bool openListing(LineReader &reader, std::string &failure);
 
+// The texts of the header's start and end time fields, as the listing writes them.
+struct HeaderTimeFields {
+  std::string_view start;
+  std::string_view end;
+};
+HeaderTimeFields headerTimeFields(const ListingHeader &header);
+
 // Each returns false with a one-line `failure` message naming the line (and
 // the columns and text of a bad field) when the listing cannot be read.
 bool readListingHeader(LineReader &reader, TextSink &console, ListingHeader &header,

@@ -15,6 +15,10 @@ struct OutputListing {
   std::int32_t baselineCount = 0;
   std::int32_t sampleLimit = 0;
   std::int32_t samplesPerTrace = 0; // as the listing gives them, whatever the limit
+  // The header's start and end time fields as the listing writes them, for
+  // prose that gives the listing's own decimals; empty where not known.
+  std::string_view startField = {};
+  std::string_view endField = {};
 };
 
 } // namespace zk

@@ -1,6 +1,7 @@
 #include "output/protected_files.h"
 
 #include "format/message_text.h"
+#include "output/file_location.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +53,30 @@ void removeCreated(int directory, const char *name) {
 }
 
 } // namespace
+
+const ProtectedFile *protectedFileAt(const ProtectedFiles &files, const char *path) {
+  // The kernel follows the links of what exists, /proc's own among them.
+  struct stat status {};
+  if (::stat(path, &status) == 0)
+    return protectedFileOf(files, status);
+  // Missing: it is a protected file that is missing too, where both names lead
+  // to one name in one directory.
+  const FileLocation target = locateFile(path);
+  struct stat directory {};
+  if (::stat(target.directory.c_str(), &directory) != 0)
+    return nullptr;
+  for (std::size_t i = 0; i < files.count; ++i) {
+    const ProtectedFile &file = files.files[i];
+    if (file.known || ::stat(file.name, &status) == 0)
+      continue;
+    const FileLocation named = locateFile(file.name);
+    struct stat namedDirectory {};
+    if (named.name == target.name && ::stat(named.directory.c_str(), &namedDirectory) == 0 &&
+        sameFile(namedDirectory, directory))
+      return &file;
+  }
+  return nullptr;
+}
 
 void protectNamedFile(ProtectedFiles &files, const char *name, std::string what) {
   assert(files.count < files.files.size());

@@ -22,7 +22,8 @@ struct ProtectedFile {
 };
 
 struct ProtectedFiles {
-  // The listing, three plot-parameter files, the picture and the console.
+  // The listing, three plot-parameter files, the picture and the console;
+  // for the picture, the SAC directory in its place.
   std::array<ProtectedFile, 6> files;
   std::size_t count = 0;
 };
@@ -43,6 +44,11 @@ void protectOpenFile(ProtectedFiles &files, int descriptor, std::string what);
 // would mix into the console's stream whatever that is.
 enum class ConsoleKinds : bool { RegularFile, Any };
 void protectConsole(ProtectedFiles &files, int descriptor, ConsoleKinds kinds);
+
+// The protected file that the file at `path` is or, when it is missing,
+// would be once created there (the same name in the same directory, links
+// followed); nullptr when none.
+const ProtectedFile *protectedFileAt(const ProtectedFiles &files, const char *path);
 
 // An output file open to write, not emptied.
 struct OutputFile {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cmath>
+#include <utility>
 
 namespace zk {
 namespace {
@@ -61,8 +62,8 @@ bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const cha
                     int consoleDescriptor, std::string &failure) {
   outputs.request = request;
   outputs.listingName = listingName;
-  // The picture is created before the listing and the plot-parameter files
-  // are open, so it knows them by their names; the run's own opens name them
+  // The picture's file is opened before the listing and the plot-parameter
+  // files are, so it knows them by their names; the run's own opens name them
   // by what they are.
   protectNamedFile(outputs.protectedFiles, listingName, listingWhat(listingName));
   for (int c = 0; c < kComponents; ++c)
@@ -71,6 +72,10 @@ bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const cha
   // where the console is a file.
   ProtectedFiles pictureGuard = outputs.protectedFiles;
   protectConsole(pictureGuard, consoleDescriptor, ConsoleKinds::Any);
+  // Nor the SAC directory, which would be made where the picture is to go.
+  if (request.sacDirectory != nullptr)
+    protectNamedFile(pictureGuard, request.sacDirectory,
+                     "the SAC directory " + shownPath(request.sacDirectory));
   protectConsole(outputs.protectedFiles, consoleDescriptor, ConsoleKinds::RegularFile);
   // What can be checked before the listing is, so that a directory unfit for
   // the SAC files stops the run before the picture or a plot-parameter file
@@ -82,10 +87,18 @@ bool openRunOutputs(RunOutputs &outputs, const OutputRequest &request, const cha
     if (!openRecordSection(*outputs.section, request.sectionFile, request.section, pictureGuard,
                            failure))
       return false;
-    protectOpenFile(outputs.protectedFiles, outputs.section->file.descriptor,
-                    "the record section " + quoted(request.sectionFile));
   }
   forgetNamedFiles(outputs.protectedFiles);
+  // The picture is its temporary file until the end: the outputs may not
+  // take the name it is to replace, nor a device it is written into.
+  if (outputs.section) {
+    const ReplacedFile &picture = outputs.section->picture;
+    std::string what = "the record section " + quoted(request.sectionFile);
+    if (picture.inPlace)
+      protectOpenFile(outputs.protectedFiles, picture.descriptor, std::move(what));
+    else
+      protectNamedFile(outputs.protectedFiles, picture.path.c_str(), std::move(what));
+  }
   return true;
 }
 

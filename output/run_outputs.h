@@ -9,8 +9,8 @@
 #include "output/output_listing.h"
 #include "output/plot_parameter_files.h"
 #include "output/protected_files.h"
-#include "output/section/record_section.h"
 #include "output/sac_file.h"
+#include "output/section/record_section.h"
 #include "output/section/section_options.h"
 #include "output/trace_file.h"
 #include "output/written_names.h"
@@ -95,7 +95,7 @@ void endTraceOutputs(RunOutputs &outputs, TextSink &console);
 // `failure` when anything written was lost.
 bool finishRunOutputs(RunOutputs &outputs, std::string &failure);
 
-// Closes whatever is still open; at a stop, that leaves the picture unfinished.
+// Closes whatever is still open; at a stop, an earlier picture stays as it was.
 void abandonRunOutputs(RunOutputs &outputs);
 
 } // namespace zk

@@ -1,6 +1,7 @@
 #include "output/sac_file.h"
 
 #include "format/message_text.h"
+#include "output/file_location.h"
 #include "output/whole_file.h"
 
 #include <bit>
@@ -78,15 +79,17 @@ void putText(std::span<char, kSacHeaderSize> header, std::size_t offset, std::si
 }
 
 // Smallest, largest and mean of the finite samples; `finite` counts them.
-// The sum is formed in double, which holds any sum of floats exactly enough
-// and never overflows.
+// The sums are formed in double, which holds any sum of floats exactly
+// enough and never overflows.
 struct SampleRange {
   float minimum = 0;
   float maximum = 0;
   float mean = 0;
   std::size_t finite = 0;
 };
-SampleRange sampleRange(std::span<const float> samples) {
+
+// Where a sample is NaN or infinite: those are left out.
+SampleRange finiteSampleRange(std::span<const float> samples) {
   SampleRange range;
   double sum = 0;
   for (const float value : samples) {
@@ -102,6 +105,24 @@ SampleRange sampleRange(std::span<const float> samples) {
   if (range.finite > 0)
     range.mean = static_cast<float>(sum / static_cast<double>(range.finite));
   return range;
+}
+
+// Usually every sample is finite, which the plain sum shows (a NaN or an
+// infinity makes it NaN or infinite): one pass without a test per sample.
+// `samples` holds at least one.
+SampleRange sampleRange(std::span<const float> samples) {
+  float minimum = samples.front();
+  float maximum = samples.front();
+  double sum = 0;
+  for (const float value : samples) {
+    minimum = value < minimum ? value : minimum;
+    maximum = value > maximum ? value : maximum;
+    sum += value;
+  }
+  if (!std::isfinite(sum))
+    return finiteSampleRange(samples);
+  return {minimum, maximum, static_cast<float>(sum / static_cast<double>(samples.size())),
+          samples.size()};
 }
 
 // A lone sample has no interval (a listing of one sample per trace gives 0/0
@@ -165,16 +186,6 @@ int creationError(int directory) {
   if (errno != EOPNOTSUPP && errno != EISDIR)
     return errno;
   return ::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-// The directory that holds `path`'s last component: "." for a bare name.
-std::string parentOf(std::string_view path) {
-  while (path.size() > 1 && path.ends_with('/'))
-    path.remove_suffix(1);
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos)
-    return ".";
-  return slash == 0 ? "/" : std::string(path.substr(0, slash));
 }
 
 std::string sacPath(const SacDirectory &directory, const std::array<char, 16> &fileName) {
@@ -272,7 +283,7 @@ bool checkSacDirectory(const char *path, std::string &failure) {
     return false;
   }
   // Missing: its parent must take it.
-  const std::string parent = parentOf(path);
+  const std::string parent = parentDirectory(path);
   const int above = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   const int error = above >= 0 ? creationError(above) : errno;
   if (above >= 0)

@@ -31,15 +31,13 @@ std::array<Complex, 2> prototypePoles() {
   return {pole(1), pole(3)};
 }
 
-// The section of analog pole pair q, q̄ and numerator b, whose gain
-// `analogGain` times (K − zeros)/(K − q)(K − q̄) follows the poles through
-// the transform, as does the whole filter's.
-SecondOrderSection digitalSection(Complex pole, std::array<double, 3> numerator,
-                                  double analogGain) {
+// The section of analog pole pair q, q̄; its gain `analogGain` times
+// (K − zeros) / (K − q)(K − q̄) follows the poles through the transform,
+// as does the whole filter's, and goes into the cascade's.
+SecondOrderSection digitalSection(Complex pole, double analogGain, double &gain) {
   const Complex digital = (kBilinear + pole) / (kBilinear - pole);
-  const double gain = analogGain / std::norm(kBilinear - pole);
-  return {gain * numerator[0], gain * numerator[1], gain * numerator[2], -2.0 * digital.real(),
-          std::norm(digital)};
+  gain *= analogGain / std::norm(kBilinear - pole);
+  return {-2.0 * digital.real(), std::norm(digital)};
 }
 
 } // namespace
@@ -58,19 +56,20 @@ ZeroPhaseFilter designButterworth(const FilterBand &band, double samplingInterva
   assert(band.kind != FilterKind::none && band.low > 0.0);
   assert(cornerAtOrAboveNyquist(band, samplingInterval) == 0.0);
   ZeroPhaseFilter filter;
+  filter.kind = band.kind;
   const double low = prewarped(band.low, samplingInterval);
   switch (band.kind) {
   case FilterKind::lowpass:
     // Zeros at z = −1 (the analog zeros at infinity); unit gain at 0 Hz.
     for (const Complex pole : prototypePoles())
-      filter.sections[filter.count++] = digitalSection(low * pole, {1.0, 2.0, 1.0}, low * low);
+      filter.sections[filter.count++] = digitalSection(low * pole, low * low, filter.gain);
     break;
   case FilterKind::highpass:
     // s → ω/s maps the prototype's poles onto their conjugates, so the same
     // poles serve, with the zeros at s = 0, z = 1.
     for (const Complex pole : prototypePoles())
       filter.sections[filter.count++] =
-          digitalSection(low * pole, {1.0, -2.0, 1.0}, kBilinear * kBilinear);
+          digitalSection(low * pole, kBilinear * kBilinear, filter.gain);
     break;
   case FilterKind::bandpass: {
     // s → (s² + ω0²) / (s·width): each prototype pole p gives the two roots of
@@ -83,8 +82,7 @@ ZeroPhaseFilter designButterworth(const FilterBand &band, double samplingInterva
       const Complex half = pole * (width / 2.0);
       const Complex root = std::sqrt(half * half - centreSquared);
       for (const Complex analog : {half + root, half - root})
-        filter.sections[filter.count++] =
-            digitalSection(analog, {1.0, 0.0, -1.0}, width * kBilinear);
+        filter.sections[filter.count++] = digitalSection(analog, width * kBilinear, filter.gain);
     }
     break;
   }
@@ -94,27 +92,51 @@ ZeroPhaseFilter designButterworth(const FilterBand &band, double samplingInterva
   return filter;
 }
 
-void filterZeroPhase(const ZeroPhaseFilter &filter, std::span<const float> samples,
-                     std::span<float> filtered, FilterScratch &scratch) {
-  assert(samples.size() == filtered.size() && samples.size() <= scratch.forward.size());
-  const auto sections = std::span(filter.sections).first(static_cast<std::size_t>(filter.count));
-  // Transposed direct form: two state values a section, both 0 at rest.
-  std::array<std::array<double, 2>, kButterworthPoles> state{};
+namespace {
+
+// Both passes of `Count` sections whose numerator is (1, N1, N2), each pass
+// from rest in the transposed direct form, the gain applied to each pass's
+// output. The constants let the sections' states stay in registers, and the
+// product of y comes last, so that the next sample waits on one
+// multiplication and one subtraction of each section.
+template <int Count, int N1, int N2>
+void runPasses(const ZeroPhaseFilter &filter, std::span<const float> samples,
+               std::span<float> filtered, FilterScratch &scratch) {
+  const std::array<SecondOrderSection, kButterworthPoles> sections = filter.sections;
+  std::array<std::array<double, 2>, Count> state{};
   const auto step = [&](double x) {
-    for (std::size_t s = 0; s < sections.size(); ++s) {
+    for (int s = 0; s < Count; ++s) {
       const SecondOrderSection &c = sections[s];
-      const double y = c.b0 * x + state[s][0];
-      state[s][0] = c.b1 * x - c.a1 * y + state[s][1];
-      state[s][1] = c.b2 * x - c.a2 * y;
+      const double y = x + state[s][0];
+      state[s][0] = (N1 == 0 ? state[s][1] : N1 * x + state[s][1]) - c.a1 * y;
+      state[s][1] = N2 * x - c.a2 * y;
       x = y;
     }
-    return x;
+    return x * filter.gain;
   };
   for (std::size_t i = 0; i < samples.size(); ++i)
     scratch.forward[i] = step(samples[i]);
   state = {};
   for (std::size_t i = samples.size(); i-- > 0;)
     filtered[i] = static_cast<float>(step(scratch.forward[i]));
+}
+
+} // namespace
+
+void filterZeroPhase(const ZeroPhaseFilter &filter, std::span<const float> samples,
+                     std::span<float> filtered, FilterScratch &scratch) {
+  assert(samples.size() == filtered.size() && samples.size() <= scratch.forward.size());
+  switch (filter.kind) {
+  case FilterKind::lowpass:
+    return runPasses<2, 2, 1>(filter, samples, filtered, scratch);
+  case FilterKind::highpass:
+    return runPasses<2, -2, 1>(filter, samples, filtered, scratch);
+  case FilterKind::bandpass:
+    return runPasses<4, 0, -1>(filter, samples, filtered, scratch);
+  case FilterKind::none:
+    break;
+  }
+  assert(false && "a filter designed by designButterworth");
 }
 
 } // namespace zk

@@ -24,16 +24,21 @@ struct FilterBand {
 
 inline constexpr int kButterworthPoles = 4;
 
-// y = b0·x + b1·x' + b2·x'' − a1·y' − a2·y'', the delayed terms one and two samples back.
+// y = x + n1·x' + n2·x'' − a1·y' − a2·y'', the delayed terms one and two
+// samples back; the numerator (1, n1, n2) is the kind's: (1, 2, 1) for a
+// low-pass, (1, −2, 1) for a high-pass, (1, 0, −1) for a band-pass.
 struct SecondOrderSection {
-  double b0 = 0.0, b1 = 0.0, b2 = 0.0;
   double a1 = 0.0, a2 = 0.0;
 };
 
-// Two sections for a low-pass or high-pass, four for a band-pass.
+// Two sections for a low-pass or high-pass, four for a band-pass, and the
+// gain of their cascade, applied once to its output: so a section spends
+// two multiplications on a sample rather than five.
 struct ZeroPhaseFilter {
+  FilterKind kind = FilterKind::none;
   std::array<SecondOrderSection, kButterworthPoles> sections{};
   int count = 0;
+  double gain = 1.0;
 };
 
 // The corners below the Nyquist frequency 1 / (2 · samplingInterval), so that

@@ -1,10 +1,15 @@
+#include "kernels/dispatch.h"
 #include "output/section/column_extremes.h"
+#include "support/float_bits.h"
+#include "support/kernel_sets.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace zk {
@@ -56,27 +61,77 @@ TEST(ColumnExtremes, KeepsTheFiniteMinimumAndMaximumOfEachColumn) {
        {kNaN, kNaN, 1.0f},
        3,
        {{0, -1, 0, -1, true}, {0, -1, 0, -1, true}, {1.0f, 2, 1.0f, 2}}},
+      // Runs longer than a register, and a zero of either sign as the first extreme.
+      {"the first of equal extremes across a long run",
+       {1, 5, -2, 0, 5, -2, 3, 5, 4, -2, 5, 1, -2, 0, 0, 5, 5, -2},
+       1,
+       {{-2, 2, 5, 1}}},
+      {"a negative zero first",
+       {-0.0f, 1.0f, 0.0f, -0.0f, 2.0f, 0.0f, 3.0f, 0.0f, 0.0f, -0.0f},
+       1,
+       {{-0.0f, 0, 3.0f, 6}}},
+      {"a positive zero first",
+       {0.0f, -1.0f, 5, 5, 5, 5, 5, 5, 5, -0.0f, -1.0f, -1.0f},
+       1,
+       {{-1.0f, 1, 5.0f, 2}}},
+      {"zeros of both signs only",
+       {0.0f, -0.0f, -0.0f, 0.0f, 0.0f, -0.0f, 0.0f, 0.0f, -0.0f},
+       1,
+       {{0.0f, 0, 0.0f, 0}}},
       {"the largest finite floats",
        {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()},
        1,
        {{-std::numeric_limits<float>::max(), 1, std::numeric_limits<float>::max(), 0}}},
   };
-  for (const DecimationCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<ColumnExtremes> columns(c.columns);
-    ASSERT_EQ(decimateToColumns(c.samples, columns), c.expected.size());
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      SCOPED_TRACE(i);
-      const Column &e = c.expected[i];
-      EXPECT_EQ(columns[i].gap, e.gap);
-      EXPECT_EQ(columns[i].lowIndex, e.lowIndex);
-      EXPECT_EQ(columns[i].highIndex, e.highIndex);
-      if (e.lowIndex >= 0) {
-        EXPECT_EQ(columns[i].low, e.low);
-        EXPECT_EQ(columns[i].high, e.high);
+  for (const KernelSet *set : everyKernelSet())
+    for (const DecimationCase &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " by the " + set->name + " kernels");
+      std::vector<ColumnExtremes> columns(c.columns);
+      ASSERT_EQ(set->decimateToColumns(c.samples, columns), c.expected.size());
+      for (std::size_t i = 0; i < c.expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Column &e = c.expected[i];
+        EXPECT_EQ(columns[i].gap, e.gap);
+        EXPECT_EQ(columns[i].lowIndex, e.lowIndex);
+        EXPECT_EQ(columns[i].highIndex, e.highIndex);
+        EXPECT_EQ(bits(columns[i].low), bits(e.low));
+        EXPECT_EQ(bits(columns[i].high), bits(e.high));
       }
     }
+}
+
+// Each vector kernel against the portable one, bit for bit, on samples with
+// repeated values, zeros of both signs, infinities and NaN, for run lengths
+// from below one to several registers and every remainder.
+TEST(ColumnExtremes, VectorKernelsGiveThePortableColumns) {
+  std::mt19937 random(41);
+  std::uniform_int_distribution<int> pick(0, 15);
+  std::vector<float> samples(16500);
+  for (float &sample : samples) {
+    const int p = pick(random);
+    sample = p == 0   ? kNaN
+             : p == 1 ? -kInf
+             : p == 2 ? -0.0f
+             : p == 3 ? 0.0f
+                      : static_cast<float>(p % 5) - 2.0f;
   }
+  std::vector<ColumnExtremes> expected(360);
+  std::vector<ColumnExtremes> actual(360);
+  for (const KernelSet *set : vectorKernelSets())
+    for (std::size_t count = 0; count <= 16500; count += count < 2000 ? 7 : 997) {
+      const std::span<const float> some(samples.data(), count);
+      const std::size_t used = portableKernels().decimateToColumns(some, expected);
+      ASSERT_EQ(set->decimateToColumns(some, actual), used) << set->name << ", " << count;
+      for (std::size_t c = 0; c < used; ++c) {
+        SCOPED_TRACE(std::string(set->name) + ", " + std::to_string(count) + " samples, column " +
+                     std::to_string(c));
+        ASSERT_EQ(bits(actual[c].low), bits(expected[c].low));
+        ASSERT_EQ(bits(actual[c].high), bits(expected[c].high));
+        ASSERT_EQ(actual[c].lowIndex, expected[c].lowIndex);
+        ASSERT_EQ(actual[c].highIndex, expected[c].highIndex);
+        ASSERT_EQ(actual[c].gap, expected[c].gap);
+      }
+    }
 }
 
 TEST(ColumnExtremes, ColumnsOfALongTraceCoverEachSampleOnce) {
@@ -86,7 +141,7 @@ TEST(ColumnExtremes, ColumnsOfALongTraceCoverEachSampleOnce) {
   for (std::size_t i = 0; i < samples.size(); ++i)
     samples[i] = static_cast<float>(i);
   std::array<ColumnExtremes, 360> columns;
-  ASSERT_EQ(decimateToColumns(samples, columns), columns.size());
+  ASSERT_EQ(activeKernels().decimateToColumns(samples, columns), columns.size());
   EXPECT_EQ(columns.front().lowIndex, 0);
   EXPECT_EQ(columns.back().highIndex, 10006);
   for (std::size_t c = 1; c < columns.size(); ++c)
@@ -96,10 +151,12 @@ TEST(ColumnExtremes, ColumnsOfALongTraceCoverEachSampleOnce) {
 TEST(ColumnExtremes, LargestMagnitudeOfTheFiniteSamples) {
   std::array<ColumnExtremes, 3> columns;
   const std::vector<float> samples = {2.0f, kNaN, -6.0f, 5.0f, kInf, kNaN};
-  decimateToColumns(samples, columns);
+  const KernelSet &kernels = activeKernels();
+  kernels.decimateToColumns(samples, columns);
   EXPECT_EQ(largestMagnitude(columns), 6.0f);
   const std::vector<float> notFinite = {kNaN, -kInf};
-  EXPECT_EQ(largestMagnitude({columns.data(), decimateToColumns(notFinite, columns)}), 0.0f);
+  EXPECT_EQ(largestMagnitude({columns.data(), kernels.decimateToColumns(notFinite, columns)}),
+            0.0f);
   EXPECT_EQ(largestMagnitude({}), 0.0f);
 }
 

@@ -34,6 +34,7 @@ TEST(KernelSets, OrderedBestFirstEveryEntryFilled) {
     EXPECT_NE(set.writeExponentLines, nullptr);
     EXPECT_NE(set.combineAndRotate, nullptr);
     EXPECT_NE(set.prepareColumn, nullptr);
+    EXPECT_NE(set.decimateToColumns, nullptr);
   }
 }
 

@@ -36,6 +36,8 @@ TEST(NumberText, ACoordinateHasAtMostTwoDecimalsAndNoMinusZero) {
 TEST(NumberText, IntegersFloatsAndGeneralNumbers) {
   EXPECT_EQ(std::string_view(integerText(-9223372036854775807 - 1)), "-9223372036854775808");
   EXPECT_EQ(std::string_view(shortestText(0.1f)), "0.1");
+  EXPECT_EQ(std::string_view(shortestText(-0.0f)), "0") << "never -0";
+  EXPECT_EQ(std::string_view(shortestText(-0.0)), "0") << "never -0";
   EXPECT_EQ(std::string_view(shortestText(-std::numeric_limits<float>::max())), "-3.4028235e+38");
   EXPECT_EQ(std::string_view(generalText(123456.5, 7)), "123456.5");
   EXPECT_EQ(std::string_view(generalText(123456.5, 3)), "1.23e+05");

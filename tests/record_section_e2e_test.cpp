@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -205,6 +208,23 @@ TEST_P(SectionPicture, EveryOptionAtOnceStillParsesAndRenders) {
   EXPECT_NE(svg.find("Panels N, Z, R, T and E"), std::string::npos);
 }
 
+// The reading options on the same listings: the moveout lines across the
+// panels by distance, and as marks on the traces by azimuth, through the
+// infinite distances and the empty traces too.
+TEST_P(SectionPicture, ReadingOptionsStillParseAndRender) {
+  const SectionCase &c = GetParam();
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found (Debian packages libxml2-utils, "
+                    "librsvg2-bin)";
+  for (const std::string order : {"distance", "azimuth"}) {
+    const std::string svg =
+        checkedPicture(c, {"--section-components=zrt", "--section-reduce=6",
+                           "--section-order=" + order, "--section-lines=6.1,3.5"});
+    EXPECT_NE(svg.find("Traces down by " + order), std::string::npos) << order;
+    EXPECT_NE(svg.find("for V = 6.1 and 3.5 km/s."), std::string::npos) << order;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(RecordSection, SectionPicture, ::testing::ValuesIn(sectionCases()),
                          [](const ::testing::TestParamInfo<SectionCase> &info) {
                            return std::string(info.param.name);
@@ -233,6 +253,31 @@ std::string pictureOf(const std::string &listing, std::vector<std::string> optio
   return readWholeFile(scratch.work() / "s.svg");
 }
 
+// A sample that is not finite spreads through both passes of the filter:
+// the component it is in has no filtered samples and is a gap, where the
+// unfiltered picture draws the finite samples after it.
+TEST(RecordSectionFilter, ASampleThatIsNotFiniteBlanksItsComponent) {
+  const std::string lone = sampleLine("0.0", {"4.0", "1.0", "-3.0", "0.0", "0.0", "0.0"});
+  // At azimuth 0 the infinite first column makes the first east sample NaN.
+  const std::string listing =
+      joinLines({"Gaps", parameterLine("4", "1", "0.0", "1.5"), traceHeaderLine("1.0", "0.0"),
+                 sampleLine("0.0", {"1.0E+99", "1.0", "1.0", "0", "0", "0"}), lone, lone, lone});
+  const auto picture = [&](std::vector<std::string> options) {
+    Scratch scratch;
+    scratch.writeListing(listing);
+    options.insert(options.begin(), {"--section", "s.svg", "--section-components", "ez"});
+    options.push_back("0");
+    EXPECT_EQ(scratch.run(options).exitStatus, 0);
+    return readWholeFile(scratch.work() / "s.svg");
+  };
+  const std::string plain = picture({});
+  const std::string filtered = picture({"--section-filter", "lowpass:0.1"});
+  EXPECT_NE(pathStartX(plain, "t1e"), "");
+  EXPECT_EQ(pathStartX(filtered, "t1e"), "");
+  EXPECT_NE(pathStartX(filtered, "t1z"), "");
+  EXPECT_NE(filtered.find("a sample that is not finite blanks its trace."), std::string::npos);
+}
+
 // A console sent into the picture's file (`--section s.svg > s.svg`) would
 // mix the two: the run refuses it, on that console, before it opens anything.
 TEST(RecordSectionConsole, APictureThatIsTheConsoleIsRefused) {
@@ -253,6 +298,40 @@ TEST(RecordSectionConsole, APictureThatIsTheConsoleIsRefused) {
                              "section would replace it\n"))
       << text;
   EXPECT_FALSE(std::filesystem::exists(scratch.work() / "kalemote.par"));
+}
+
+// The picture goes to a temporary file beside it and takes its name only
+// once complete: a run killed half way, here while it waits for the rest of
+// a listing that is a FIFO, leaves the earlier picture and nothing else.
+TEST(RecordSectionReplacement, AKilledRunLeavesTheEarlierPictureAndNothingBesideIt) {
+  Scratch scratch;
+  scratch.write("s.svg", "an earlier picture\n");
+  ASSERT_EQ(mkfifo((scratch.work() / "zotrema.sig").c_str(), 0644), 0);
+  const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int console = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_TRUE(input >= 0 && console >= 0);
+  const pid_t child = scratch.start({"--section", "s.svg", "0"}, {input, console, console});
+  close(input);
+  close(console);
+  // Opening the FIFO waits for the run to open it, after the picture's file.
+  const int listing = open((scratch.work() / "zotrema.sig").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(listing, 0);
+  const std::string text = generatedListing(2, 20);
+  const std::string firstTrace = text.substr(0, text.find("\n", text.find("\n") + 1) + 1);
+  ASSERT_EQ(write(listing, firstTrace.data(), firstTrace.size()),
+            static_cast<ssize_t>(firstTrace.size()));
+  // The plot-parameter files follow the listing's opening: once they are
+  // there, the run is in the middle of its pass.
+  for (int wait = 0; wait < 5000 && !std::filesystem::exists(scratch.work() / "kalemotz.par");
+       ++wait)
+    usleep(1000);
+  kill(child, SIGKILL);
+  EXPECT_EQ(scratch.wait(child), -1);
+  close(listing);
+  EXPECT_EQ(readWholeFile(scratch.work() / "s.svg"), "an earlier picture\n");
+  EXPECT_EQ(scratch.entries(),
+            (std::set<std::string>{"kalemote.par", "kalemotn.par", "kalemotz.par", "s.svg",
+                                   "talvek/", "zotrema.sig"}));
 }
 
 // A distance that reads as infinite has no reduced time: that trace is left
@@ -295,6 +374,25 @@ TEST(RecordSectionTime, ALoneSampleStandsAtTheStartTime) {
               c.starts)
         << ::testing::PrintToString(c.options);
   }
+}
+
+// Text that says only what the listing gives: a trace at -0 km is labelled
+// 0 km, a start at -0 s is 0 s, and the times are the listing's decimals,
+// the kept end among them.
+TEST(RecordSectionText, NoMinusZeroAndTheListingsOwnTimes) {
+  const std::string lone = sampleLine("0.0", {"4.0", "1.0", "-3.0", "0.0", "0.0", "0.0"});
+  Scratch scratch;
+  scratch.writeListing(
+      joinLines({"Signs", parameterLine("3", "2", "-0.0", "0.02"), traceHeaderLine("-0.0", "-0.0"),
+                 lone, lone, lone, traceHeaderLine("10.0", "0.0"), lone, lone, lone}));
+  const RunResult run = scratch.run({"--section", "s.svg", "0", "2"});
+  EXPECT_EQ(run.exitStatus, 0) << run.console;
+  const std::string svg = readWholeFile(scratch.work() / "s.svg");
+  EXPECT_NE(svg.find(">0 km, 0&#176;<"), std::string::npos);
+  EXPECT_NE(svg.find("2 traces of 2 samples, time 0 s to 0.01 s, cut from the listing's 3 samples "
+                     "to 0.02 s."),
+            std::string::npos);
+  EXPECT_EQ(svg.find(">-0"), std::string::npos);
 }
 
 } // namespace

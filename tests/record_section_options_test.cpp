@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 namespace zk {
@@ -407,6 +409,350 @@ TEST(RecordSectionOptions, GainCutsTracesAtTheirPanel) {
                             static_cast<int>(kSectionTop) - 1})
                 .pixels,
             0);
+}
+
+// The picture's height in its <svg> element.
+double pictureHeight(const std::string &svg) {
+  const std::string key = R"(height=")";
+  const std::size_t at = svg.find(key);
+  return at == std::string::npos ? -1.0 : std::stod(svg.substr(at + key.size()));
+}
+
+std::size_t captionLines(const std::string &svg) {
+  std::size_t lines = 0;
+  for (std::size_t at = svg.find(R"(font-size="11")"); at != std::string::npos;
+       at = svg.find(R"(font-size="11")", at + 1))
+    ++lines;
+  return lines;
+}
+
+TEST(RecordSectionOptions, LongOptionValuesWrapTheCaptionWithinThePicture) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical(sine)},
+                                         {200.0f, 0.0f, vertical(sine)}};
+  const std::vector<std::string> common = {
+      "--section-components", "zrt",
+      "--section-reduce",     "7.123456789012345",
+      "--section-time",       "1.2345678901234567e299:1.2345678901234567e300"};
+  // Written as the traces come, its caption's room decided at the start; and
+  // written at the end, when the whole section decides the scale. No sample
+  // lies in the window, and the caption says so too.
+  std::vector<std::string> atTheEnd = common;
+  for (const char *option :
+       {"--section-distance", "-1.2345678901234567e-300:1.2345678901234567e300", "--section-scale",
+        "distance:-1.2345678901234567e-300", "--section-gain", "1.2345678901234567e-300",
+        "--section-fill"})
+    atTheEnd.push_back(option);
+  for (const std::vector<std::string> &options : {common, atTheEnd}) {
+    const Picture picture = draw(traces, options);
+    const PngImage &image = picture.image;
+    const int captionTop =
+        static_cast<int>(kSectionTop + placementFor(2).panelHeight + kBelowPanels);
+    // Ink in the caption's rows, but none within its margin of the right
+    // edge, nor in the bottom rows, where a line the height did not allow for
+    // would be cut.
+    EXPECT_GT(inkIn(picture, {0, image.width, captionTop, image.height}).pixels, 0);
+    EXPECT_EQ(inkIn(picture, {image.width - static_cast<int>(kCaptionLeft), image.width, captionTop,
+                              image.height})
+                  .pixels,
+              0)
+        << options.size();
+    EXPECT_EQ(inkIn(picture, {0, image.width, image.height - 3, image.height}).pixels, 0)
+        << options.size();
+    // More lines than the five of a caption with options: a long one wrapped.
+    EXPECT_GT(captionLines(picture.svg), 5u) << options.size();
+  }
+}
+
+// The picture is as tall as its caption: exactly where the paths wait for
+// the end; where they are written as they come, with room for the longest
+// caption the run could give, which here is the caption itself.
+TEST(RecordSectionOptions, ThePictureIsAsTallAsItsCaption) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical(sine)},
+                                         {200.0f, 0.0f, vertical(sine)}};
+  struct Case {
+    std::vector<std::string> options;
+    int drawn; // traces, for the placement
+  };
+  const Case cases[] = {
+      {{"--section-time", "20:60"}, 2},
+      {{"--section-time", "20:60", "--section-distance", "150:"}, 1},
+      {{"--section-components", "zrt", "--section-time", "1.2345678901234567e299:",
+        "--section-distance", "-1.2345678901234567e-300:1.2345678901234567e300"},
+       2},
+  };
+  for (const Case &c : cases) {
+    const Picture picture = draw(traces, c.options);
+    EXPECT_EQ(pictureHeight(picture.svg),
+              sectionHeight(placementFor(2, c.drawn), static_cast<int>(captionLines(picture.svg))))
+        << ::testing::PrintToString(c.options);
+  }
+}
+
+TEST(RecordSectionOptions, DistanceScalingBeyondTheDoublesDrawsTheFarthestTallest) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  // Equal waves at 100 and 400 km: |x|^400 makes the far one 4^400 times the
+  // near one, which no double holds, and so the near one flat.
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical(sine)},
+                                         {400.0f, 0.0f, vertical(sine)}};
+  const Picture picture =
+      draw(traces, {"--section-components", "z", "--section-scale", "distance:400"});
+  const double amplitude = placementFor(2).amplitude;
+  // The ink above each baseline, where the other trace does not reach.
+  const auto inkAbove = [&](double distance) {
+    const double row = baseline(picture, distance, 100.0, 400.0);
+    return inkIn(picture, panelInside(picture, 0, row - amplitude - 3.0, row - 3.0)).height();
+  };
+  EXPECT_GT(inkAbove(400.0), amplitude * 3 / 4);
+  EXPECT_EQ(inkAbove(100.0), 0) << "flat";
+  // At 0 km |x|^-1 is infinite: that trace is drawn to its own peak, and named.
+  const Picture inverse = draw({{0.0f, 0.0f, vertical(sine)}, {400.0f, 0.0f, vertical(sine)}},
+                               {"--section-scale", "distance:-1"});
+  EXPECT_NE(inverse.svg.find("Trace 1 (0 km), where |x|^-1 is not finite, is drawn to its own "
+                             "largest absolute value."),
+            std::string::npos);
+}
+
+// The moveout lines' colour, antialiased or not, and nothing of the traces' blue.
+bool isMoveout(const Rgb &p) {
+  return p.red - p.green >= 50 && p.red - p.blue >= 50;
+}
+
+// A slow sine (40 s) and a fast one (2.5 s, half as large) on one trace:
+// the low-pass leaves the slow one, a thin line that sweeps the trace's
+// height; the high-pass the fast one, a band of the trace's full height
+// around the baseline.
+TEST(RecordSectionReading, FiltersPartASlowAndAFastSine) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical([](double t) {
+                                            return std::sin(2.0 * std::numbers::pi * t / 40.0) +
+                                                   0.5 * std::sin(2.0 * std::numbers::pi * t / 2.5);
+                                          })}};
+  const SectionPlacement place = placementFor(1);
+  const double row = (place.top + place.bottom) / 2.0;
+  // Pieces of the trace 12 columns wide, more than a period of the fast
+  // sine (9 columns), over the middle 80 % of the time: the ends of a
+  // filtered trace start from rest.
+  struct Piece {
+    int height;    // of its ink
+    double middle; // of its ink, from the baseline
+  };
+  const auto pieces = [&](const Picture &picture, int width) {
+    const Region panel =
+        panelInside(picture, 0, row - place.amplitude - 4.0, row + place.amplitude + 4.0);
+    const int margin = (panel.right - panel.left) / 10;
+    std::vector<Piece> found;
+    for (int x = panel.left + margin; x + width <= panel.right - margin; x += width) {
+      const InkExtent ink = inkIn(picture, {x, x + width, panel.top, panel.bottom});
+      found.push_back({ink.height(), (ink.top + ink.bottom + 1) / 2.0 - row});
+    }
+    return found;
+  };
+  const auto medianHeight = [](const std::vector<Piece> &found) {
+    std::vector<int> heights;
+    for (const Piece &piece : found)
+      heights.push_back(piece.height);
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+  };
+  const auto farthestMiddle = [](const std::vector<Piece> &found) {
+    double farthest = 0.0;
+    for (const Piece &piece : found)
+      farthest = std::max(farthest, std::fabs(piece.middle));
+    return farthest;
+  };
+  const Picture plain = draw(traces, {"--section-components", "z"});
+  const Picture low = draw(traces, {"--section-components=z", "--section-filter=lowpass:0.1"});
+  const Picture high = draw(traces, {"--section-components=z", "--section-filter=highpass:0.2"});
+  // Unfiltered, the fast sine is no thin line, and the slow one carries it up and down.
+  EXPECT_GE(medianHeight(pieces(plain, 1)), 6);
+  EXPECT_GE(farthestMiddle(pieces(plain, 12)), 0.4 * place.amplitude);
+  // Low-passed: a line of a few pixels in each column, the slow sine at the
+  // trace's full height.
+  EXPECT_LE(medianHeight(pieces(low, 1)), 4);
+  EXPECT_GE(farthestMiddle(pieces(low, 12)), 0.8 * place.amplitude);
+  // High-passed: in every piece the fast sine from the trace's top to its
+  // bottom, centred on the baseline.
+  for (const Piece &piece : pieces(high, 12)) {
+    EXPECT_GE(piece.height, 1.8 * place.amplitude);
+    EXPECT_LE(std::fabs(piece.middle), 0.1 * place.amplitude);
+  }
+}
+
+// The picture alone is filtered: the trace and SAC files are those of the run without it.
+TEST(RecordSectionReading, FilterLeavesTheTraceAndSacFilesAlone) {
+  const std::string listing = listingOf(
+      {{100.0f, 30.0f, [](double t) {
+          return Columns{static_cast<float>(sine(t)), 0.5f, static_cast<float>(t / 50.0), 0, 0, 0};
+        }}});
+  const auto files = [&](std::vector<std::string> options) {
+    const Scratch scratch;
+    scratch.writeListing(listing);
+    options.insert(options.end(), {"--section", "s.svg", "--sac", "sac", "50"});
+    EXPECT_EQ(scratch.run(options).exitStatus, 0);
+    std::map<std::string, std::string> written = scratch.files();
+    written.erase("s.svg");
+    return written;
+  };
+  EXPECT_EQ(files({"--section-filter", "bandpass:0.1:0.5"}), files({}));
+}
+
+// Zero phase: a pulse low-passed or band-passed peaks in its own column.
+TEST(RecordSectionReading, FilteredPulseStaysInItsColumn) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  // A pulse at 30 s of 0 to 100 s: column 108.
+  const std::vector<TestTrace> traces = {{100.0f, 0.0f, vertical(pulseAt({30.0}))}};
+  const SectionPlacement place = placementFor(1);
+  const double row = (place.top + place.bottom) / 2.0;
+  const auto peakAndWidth = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), {"--section-components", "z"});
+    const Picture picture = draw(traces, options);
+    const Region upper = panelInside(picture, 0, row - place.amplitude - 3.0, row - 3.0);
+    const InkExtent ink = inkIn(picture, upper);
+    // Columns whose ink reaches above half the amplitude.
+    int wide = 0;
+    for (int x = upper.left; x < upper.right; ++x)
+      wide += inkIn(picture, {x, x + 1, upper.top, static_cast<int>(row - place.amplitude / 2.0)})
+                  .pixels > 0;
+    return std::pair(ink.topX - panelLeft(0), wide);
+  };
+  const auto [plainPeak, plainWidth] = peakAndWidth({});
+  EXPECT_NEAR(plainPeak, 108.0, 1.5);
+  for (const char *filter : {"lowpass:0.1", "bandpass:0.02:0.1"}) {
+    const auto [peak, width] = peakAndWidth({"--section-filter", filter});
+    EXPECT_NEAR(peak, 108.0, 1.5) << filter;
+    EXPECT_GT(width, plainWidth + 4) << filter << ": the filter left the pulse as it was";
+  }
+}
+
+// Pulses that tell the traces apart, at 20, 40, 60 and 80 s (columns 72, 144,
+// 216, 288), on traces whose azimuths do not follow their distances.
+std::vector<TestTrace> tracesAroundTheCompass() {
+  return {{100.0f, 270.0f, vertical(pulseAt({20.0}))},
+          {200.0f, 10.0f, vertical(pulseAt({40.0}))},
+          {300.0f, -180.0f, vertical(pulseAt({60.0}))}, // 180
+          {400.0f, 450.0f, vertical(pulseAt({80.0}))}}; // 90
+}
+
+// The baseline of the trace whose pulse stands at `column` of the panel:
+// the top of the tallest run of ink there, the pulse, is its peak, drawn
+// the traces' amplitude above its baseline.
+double pulseBaseline(const Picture &picture, double column) {
+  const Region panel = panelInside(picture, 0);
+  int best = 0;
+  int top = -1;
+  for (int x = static_cast<int>(panelLeft(0) + column) - 2;
+       x <= static_cast<int>(panelLeft(0) + column) + 2; ++x) {
+    int run = 0;
+    for (int y = panel.top; y < panel.bottom; ++y) {
+      run = isInk(picture.image.at(x, y)) ? run + 1 : 0;
+      if (run > best) {
+        best = run;
+        top = y - run + 1;
+      }
+    }
+  }
+  return top + placementFor(picture.traces).amplitude;
+}
+
+TEST(RecordSectionReading, ByAzimuthTheTracesComeInAzimuthOrder) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  const Picture picture =
+      draw(tracesAroundTheCompass(), {"--section-components", "z", "--section-order", "azimuth"});
+  const SectionPlacement place = placementFor(4);
+  const double columns[] = {72.0, 144.0, 216.0, 288.0};
+  const double azimuths[] = {270.0, 10.0, 180.0, 90.0};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(pulseBaseline(picture, columns[i]),
+                place.top + azimuths[i] / 360.0 * (place.bottom - place.top), 2.0)
+        << "trace " << i;
+  EXPECT_NE(picture.svg.find(">azimuth (\xC2\xB0)</text>"), std::string::npos);
+  EXPECT_EQ(picture.svg.find(">distance (km)</text>"), std::string::npos);
+  EXPECT_NE(picture.svg.find("Traces down by azimuth, 0\xC2\xB0 at the top to 360\xC2\xB0 at the "
+                             "bottom."),
+            std::string::npos);
+  // By distance, the same traces stand in the listing's order.
+  const Picture byDistance = draw(tracesAroundTheCompass(), {"--section-components", "z"});
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(pulseBaseline(byDistance, columns[i]),
+                baseline(byDistance, 100.0 * (i + 1), 100.0, 400.0), 2.0)
+        << "trace " << i;
+}
+
+// Whether the moveout colour lies within 2 pixels of (x, y).
+bool moveoutNear(const Picture &picture, double x, double y) {
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      if (isMoveout(picture.image.at(static_cast<int>(x) + dx, static_cast<int>(y) + dy)))
+        return true;
+  return false;
+}
+
+// Pulses built to arrive at x/6 km/s: the line of 6 km/s passes through each
+// of them on the listing's and on a reduced time axis, that of 3.5 km/s
+// through none; by azimuth, a mark stands on each.
+TEST(RecordSectionReading, MoveoutLinePassesThroughArrivalsOnIt) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  const auto traces = pulsesArrivingAt(6.0);
+  const double distances[] = {100.0, 200.0, 300.0, 400.0};
+  struct Case {
+    std::vector<std::string> options;
+    double columnPerKm; // of the arrivals
+    double column0;
+  };
+  const Case cases[] = {
+      // 0 to 100 s over 360 columns.
+      {{"--section-components", "z", "--section-lines", "6"}, 3.6 / 6.0, 0.0},
+      {{"--section-components=z", "--section-lines=3.5,6"}, 3.6 / 6.0, 0.0},
+      // Reduced at 6 km/s every arrival stands at 0 s, on an axis from the
+      // earliest reduced sample, -400/6 s, to the latest, 100 - 100/6 s.
+      {{"--section-components=z", "--section-lines=6", "--section-reduce=6"},
+       0.0,
+       360.0 * (400.0 / 6.0) / 150.0},
+      // Reduced at 8 km/s, from -50 s to 87.5 s: 0 s at 130.9, x/6 − x/8 = x/24.
+      {{"--section-components=z", "--section-lines=6", "--section-reduce=8"},
+       360.0 / 137.5 / 24.0,
+       360.0 * 50.0 / 137.5},
+  };
+  for (const Case &c : cases) {
+    const Picture picture = draw(traces, c.options);
+    for (const double distance : distances) {
+      const double x = panelLeft(0) + c.column0 + c.columnPerKm * distance;
+      const double y = baseline(picture, distance, 100.0, 400.0);
+      EXPECT_TRUE(moveoutNear(picture, x, y)) << c.options.back() << " at " << distance << " km";
+    }
+    EXPECT_NE(picture.svg.find(">6 km/s</text>"), std::string::npos) << c.options.back();
+  }
+  // The line of 3.5 km/s alone misses them all.
+  const Picture slow = draw(traces, {"--section-components", "z", "--section-lines", "3.5"});
+  for (const double distance : distances)
+    EXPECT_FALSE(
+        moveoutNear(slow, panelLeft(0) + 0.6 * distance, baseline(slow, distance, 100.0, 400.0)))
+        << distance << " km";
+  // By azimuth (the listing's traces all at 0°, here spread around the
+  // compass), a mark on each trace at its arrival, and none at 3.5 km/s.
+  std::vector<TestTrace> turned = traces;
+  const double azimuths[] = {40.0, 300.0, 160.0, 220.0};
+  for (int i = 0; i < 4; ++i)
+    turned[i].azimuth = static_cast<float>(azimuths[i]);
+  const Picture marked =
+      draw(turned, {"--section-components=z", "--section-order=azimuth", "--section-lines=6"});
+  const SectionPlacement place = placementFor(4);
+  for (int i = 0; i < 4; ++i) {
+    const double y = place.top + azimuths[i] / 360.0 * (place.bottom - place.top);
+    EXPECT_TRUE(moveoutNear(marked, panelLeft(0) + 0.6 * distances[i], y)) << "trace " << i;
+    EXPECT_FALSE(moveoutNear(marked, panelLeft(0) + 3.6 * distances[i] / 3.5, y)) << "trace " << i;
+  }
+  EXPECT_NE(marked.svg.find("A mark on each trace at t = |x|/V for V = 6 km/s."),
+            std::string::npos);
 }
 
 } // namespace

@@ -22,7 +22,18 @@ OutputListing exampleListing() {
   listing.samplingInterval = 0.01f;
   listing.baselineCount = 100;
   listing.sampleLimit = 0;
+  listing.samplesPerTrace = 1500;
+  listing.startField = "    0.0000";
+  listing.endField = "   14.9900";
   return listing;
+}
+
+SectionFrame frameOf(const OutputListing &listing, const SectionOptions &options) {
+  SectionFrame frame;
+  frame.listing = listing;
+  frame.options = options;
+  frame.times = listingTimes(listing);
+  return frame;
 }
 
 SectionOptions given(SectionOptions options) {
@@ -31,6 +42,8 @@ SectionOptions given(SectionOptions options) {
 }
 
 const std::string kKept = "The kept samples after trend removal, as the trace files hold them; ";
+const std::string kParameters = "Runstring parameters: baseline count 100, sample limit 0 (none). "
+                                "4 traces of 1500 samples, time 0 s to 14.99 s.";
 const std::string kPlacement = "Labels give distance and azimuth where there is room.";
 
 TEST(SectionCaption, SaysWhatIsDrawnFromWhichRunWithWhichOptions) {
@@ -46,6 +59,16 @@ TEST(SectionCaption, SaysWhatIsDrawnFromWhichRunWithWhichOptions) {
   SectionOptions near;
   near.scale = SectionScale::section;
   near.distance = {-kInf, 50.0};
+  SectionOptions late;
+  late.time = {1000.0, kInf};
+  SectionOptions inverse;
+  inverse.scale = SectionScale::distance;
+  inverse.exponent = -1.0;
+  SectionOptions longWindow;
+  longWindow.time = {-1.2345678901234567e-300, 1.2345678901234567e300};
+  longWindow.panels = ComponentList{{'z', 'r', 't'}, 3};
+  longWindow.reduction = 7.123456789012345;
+  longWindow.distance = {-1.2345678901234567e-300, 1.2345678901234567e300};
   OutputListing unlimited = exampleListing();
   unlimited.baselineCount = 0;
   unlimited.sampleLimit = 8000;
@@ -55,6 +78,7 @@ TEST(SectionCaption, SaysWhatIsDrawnFromWhichRunWithWhichOptions) {
     OutputListing listing;
     SectionOptions options;
     TraceCounts counts;
+    UnweightedTraces unweighted;
     int offset;
     std::vector<std::string> lines;
   };
@@ -63,6 +87,7 @@ TEST(SectionCaption, SaysWhatIsDrawnFromWhichRunWithWhichOptions) {
        exampleListing(),
        {},
        {4, 4, 0},
+       {},
        0,
        {kKept + "each trace is scaled to its own largest absolute value, samples that are not "
                 "finite leave gaps.",
@@ -73,11 +98,12 @@ TEST(SectionCaption, SaysWhatIsDrawnFromWhichRunWithWhichOptions) {
        unlimited,
        {},
        {1, 1, 0},
+       {},
        1,
        {kKept + "each trace is scaled to its own largest absolute value, samples that are not "
                 "finite leave gaps.",
         "Runstring parameters: baseline count 0 (no trend removal), sample limit 8000. 1 trace "
-        "of 1 sample, time 0 s to 0 s.",
+        "of 1 sample, time 0 s to 0 s, cut from the listing's 1500 samples to 14.99 s.",
         "1 trace at the same or nearly the same distance as another is offset vertically to "
         "stay apart. " +
             kPlacement}},
@@ -85,6 +111,7 @@ TEST(SectionCaption, SaysWhatIsDrawnFromWhichRunWithWhichOptions) {
        exampleListing(),
        given(distance),
        {4, 4, 0},
+       {},
        2,
        {kKept + "samples that are not finite leave gaps.",
         "Each trace multiplied by |x|^1.5 (x in km), then one scale for the whole picture, "
@@ -100,6 +127,7 @@ TEST(SectionCaption, SaysWhatIsDrawnFromWhichRunWithWhichOptions) {
        exampleListing(),
        given(reduced),
        {4, 3, 1},
+       {},
        0,
        {kKept + "samples that are not finite leave gaps.",
         "Each trace is scaled to its own largest absolute value.",
@@ -113,6 +141,7 @@ TEST(SectionCaption, SaysWhatIsDrawnFromWhichRunWithWhichOptions) {
        exampleListing(),
        given(near),
        {4, 0, 0},
+       {},
        0,
        {kKept + "samples that are not finite leave gaps.",
         "One scale for the whole picture, traces and components compare.",
@@ -121,12 +150,58 @@ TEST(SectionCaption, SaysWhatIsDrawnFromWhichRunWithWhichOptions) {
         "Panels E, N and Z. Distance window up to 50 km: no trace lies within it, the panels are "
         "empty.",
         kPlacement}},
+      {"a time window beyond the data",
+       exampleListing(),
+       given(late),
+       {4, 4, 0, 4},
+       {},
+       0,
+       {kKept + "samples that are not finite leave gaps.",
+        "Each trace is scaled to its own largest absolute value.", kParameters,
+        "Panels E, N and Z. Time window from 1000 s: no sample lies within it, the panels are "
+        "empty.",
+        kPlacement}},
+      {"one trace that cannot be weighted",
+       exampleListing(),
+       given(inverse),
+       {4, 4, 0},
+       {1, {1}, {0.0f}},
+       0,
+       {kKept + "samples that are not finite leave gaps.",
+        "Each trace multiplied by |x|^-1 (x in km), then one scale for the whole picture. Trace 1 "
+        "(0 km), where |x|^-1 is not finite, is drawn to its own largest absolute value.",
+        kParameters, "Panels E, N and Z.", kPlacement}},
+      {"more than three: the first named, the rest counted",
+       exampleListing(),
+       given(inverse),
+       {6, 6, 0},
+       {5, {1, 2, 4}, {0.0f, -0.0f, 0.0f}},
+       0,
+       {kKept + "samples that are not finite leave gaps.",
+        "Each trace multiplied by |x|^-1 (x in km), then one scale for the whole picture. Traces 1 "
+        "(0 km), 2 (0 km), 4 (0 km) and 2 more, where |x|^-1 is not finite, are drawn to their "
+        "own largest absolute values.",
+        "Runstring parameters: baseline count 100, sample limit 0 (none). 6 traces of 1500 "
+        "samples, time 0 s to 14.99 s.",
+        "Panels E, N and Z.", kPlacement}},
+      {"a line too long for the picture goes on in the next",
+       exampleListing(),
+       given(longWindow),
+       {4, 4, 0},
+       {},
+       0,
+       {kKept + "samples that are not finite leave gaps.",
+        "Each trace is scaled to its own largest absolute value.", kParameters,
+        "Panels Z, R and T (R away from the source, T 90\xC2\xB0 clockwise from R). Time reduced "
+        "by "
+        "|x|/7.123456789012345 km/s. Time window -1.2345678901234568e-300 s to "
+        "1.2345678901234567e+300 s. Distance window",
+        "-1.2345678901234568e-300 km to 1.2345678901234567e+300 km: 4 traces of 4.", kPlacement}},
   };
   for (const Case &c : cases) {
-    const SectionCaption caption = sectionCaption(c.listing, c.options, c.counts, c.offset);
-    ASSERT_EQ(caption.count, static_cast<int>(c.lines.size())) << c.name;
-    for (int i = 0; i < caption.count; ++i)
-      EXPECT_EQ(caption.lines[i], c.lines[i]) << c.name << ", line " << i;
+    const SectionCaption caption =
+        sectionCaption(frameOf(c.listing, c.options), c.counts, c.unweighted, c.offset);
+    EXPECT_EQ(caption.lines, c.lines) << c.name;
   }
 }
 

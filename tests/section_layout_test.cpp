@@ -48,6 +48,13 @@ TEST(SectionLayoutTicks, RoundValuesWithTheDigitsThatTellThemApart) {
        1.0},
       {"zero length: the start in the middle", {2.5, 2.5}, {"2.5"}, 0.5, 0.5},
       {"infinite end: the start alone", {2.5, kInf}, {"2.5"}, 0.5, 0.5},
+      {"a float's time alone: its own digits", {0.1f, 0.1f}, {"0.1"}, 0.5, 0.5},
+      {"beyond the floats alone: the double's digits, never inf",
+       {1e308, kNaN},
+       {"1e+308"},
+       0.5,
+       0.5},
+      {"minus zero alone: 0", {-0.0, -0.0}, {"0"}, 0.5, 0.5},
       {"no finite start", {kNaN, kNaN}, {}, 0, 0},
       {"infinite start", {-kInf, kInf}, {}, 0, 0},
   };

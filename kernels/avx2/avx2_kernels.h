@@ -8,14 +8,18 @@ namespace zk::avx2 {
 
 ReadUsualLines readUsualLines;
 WriteExponentLines writeExponentLines;
+CombineAndRotate combineAndRotate;
+PrepareColumn prepareColumn;
+DecimateToColumns decimateToColumns;
 
 inline constexpr KernelSet kKernels = {
     .name = "avx2",
     .features = kFeatureAvx2,
     .readUsualLines = readUsualLines,
     .writeExponentLines = writeExponentLines,
-    .combineAndRotate = nullptr,
-    .prepareColumn = nullptr,
+    .combineAndRotate = combineAndRotate,
+    .prepareColumn = prepareColumn,
+    .decimateToColumns = decimateToColumns,
 };
 
 } // namespace zk::avx2

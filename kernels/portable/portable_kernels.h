@@ -13,6 +13,7 @@ ReadUsualLines readUsualLines;
 WriteExponentLines writeExponentLines;
 CombineAndRotate combineAndRotate;
 PrepareColumn prepareColumn;
+DecimateToColumns decimateToColumns;
 
 // One line (its first kUsualSampleLineWidth characters, the rest not read):
 // true with its time and six amplitudes, each written as it is found, when
@@ -35,6 +36,7 @@ inline constexpr KernelSet kKernels = {
     .writeExponentLines = writeExponentLines,
     .combineAndRotate = combineAndRotate,
     .prepareColumn = prepareColumn,
+    .decimateToColumns = decimateToColumns,
 };
 
 } // namespace zk::portable

@@ -1,7 +1,9 @@
 #include "output/section/record_section.h"
 
 #include "format/message_text.h"
+#include "kernels/dispatch.h"
 #include "output/section/section_caption.h"
+#include "output/section/section_moveout.h"
 #include "output/section/section_paths.h"
 #include "output/section/section_svg.h"
 #include "output/section/section_time.h"
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fcntl.h>
 #include <string_view>
 
 namespace zk {
@@ -30,6 +31,19 @@ void writeSpooledPaths(RecordSection &section) {
   }
 }
 
+// The vertical axis: the range of the drawn distances, or the window's ends
+// where given; the whole compass by azimuth.
+Axis verticalAxis(const SectionOptions &options, std::span<const float> positions) {
+  if (options.order == SectionOrder::azimuth)
+    return {0.0, 360.0};
+  Axis axis = distanceAxis(positions);
+  if (std::isfinite(options.distance.from))
+    axis.from = options.distance.from;
+  if (std::isfinite(options.distance.to))
+    axis.to = options.distance.to;
+  return axis;
+}
+
 } // namespace
 
 bool openRecordSection(RecordSection &section, const char *path, const SectionOptions &options,
@@ -37,6 +51,8 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
   SectionFrame &frame = section.frame;
   frame.path = path;
   frame.options = options;
+  if (options.filter.kind != FilterKind::none)
+    section.filter = std::make_unique<SectionFilter>();
   // One amplitude scale needs every trace's peak, a reduced axis without both
   // ends of a window every trace's shift, and the traces' height in a
   // distance window how many it holds.
@@ -47,11 +63,10 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
   // hold it leaves even the picture's file untouched.
   if (frame.pathsAtEnd && !openSpool(section.spool, frame.path, failure))
     return false;
-  OutputFile file;
-  if (!openOutputFile(AT_FDCWD, path, quoted(path), "the record section would replace it",
-                      Emptying::WhenOpened, protectedFiles, file, failure))
+  if (!openReplacedFile(path, quoted(path), "the record section would replace it", protectedFiles,
+                        section.picture, failure))
     return false;
-  section.file = TextSink{file.descriptor, section.buffer};
+  section.file = TextSink{section.picture.descriptor, section.buffer};
   return true;
 }
 
@@ -63,11 +78,26 @@ void beginRecordSection(RecordSection &section, const OutputListing &listing) {
   frame.listing = listing;
   frame.listing.title = frame.title;
   frame.listing.keptSamples = std::max(listing.keptSamples, 0);
+  frame.times = listingTimes(listing);
   frame.place = placementFor(listing.traceCount);
   section.traces.counts = {};
-  if (!frame.pathsAtEnd)
-    frame.time = sectionTimeAxis(frame.listing, frame.options, section.traces);
-  writeSectionStart(section.file, frame, captionLineCount(frame.options));
+  if (section.filter)
+    section.filter->sections = designButterworth(frame.options.filter, listing.samplingInterval);
+  if (frame.pathsAtEnd)
+    return; // the picture starts at the end, when its caption is known
+  frame.time = sectionTimeAxis(frame.listing, frame.options, section.traces);
+  // The caption's room, before the traces tell it: as for every trace of
+  // the listing offset, and beyond the reduction and the time window, which
+  // wraps as many lines as any caption of fewer or none does. Without a
+  // reduction every trace keeps the same samples of the window.
+  const SectionOptions &options = frame.options;
+  const bool reduced = options.reduction > 0.0;
+  const bool maybeOutside =
+      options.time.given() && (reduced || samplesInWindow(frame.listing, options, 0.0f).count == 0);
+  const int all = listing.traceCount;
+  const TraceCounts most{all, all, reduced ? all : 0, maybeOutside ? all : 0};
+  frame.captionLines = static_cast<int>(sectionCaption(frame, most, {}, all).lines.size());
+  writeSectionStart(section.file, frame, frame.captionLines);
 }
 
 void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
@@ -88,10 +118,13 @@ void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
   traces.numbers[k] = traces.counts.seen;
   traces.distances[k] = trace.distance;
   traces.azimuths[k] = trace.azimuth;
+  traces.positions[k] = verticalPosition(options, trace.distance, trace.azimuth);
   traces.magnitudes[k].fill(0.0f);
   const SampleRun run = samplesInWindow(section.frame.listing, options, trace.distance);
   traces.firstSamples[k] = run.first;
   traces.sampleCounts[k] = run.count;
+  if (options.time.given() && run.count == 0)
+    ++traces.counts.outsideTime;
 }
 
 void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples) {
@@ -101,12 +134,18 @@ void drawSectionComponent(RecordSection &section, char letter, std::span<const f
   if (!traces.latestIsDrawn || panel == std::string_view::npos)
     return;
   const int k = traces.counts.drawn - 1;
+  if (section.filter) {
+    SectionFilter &filter = *section.filter;
+    const std::span<float> filtered = std::span(filter.filtered).first(samples.size());
+    filterZeroPhase(filter.sections, samples, filtered, filter.scratch);
+    samples = filtered;
+  }
   const std::size_t first = static_cast<std::size_t>(traces.firstSamples[k]);
   const std::size_t count = static_cast<std::size_t>(traces.sampleCounts[k]);
   const std::span<const float> visible =
       first < samples.size() ? samples.subspan(first, std::min(count, samples.size() - first))
                              : std::span<const float>();
-  const std::size_t used = decimateToColumns(visible, section.columns);
+  const std::size_t used = activeKernels().decimateToColumns(visible, section.columns);
   const std::span<const ColumnExtremes> columns(section.columns.data(), used);
   traces.magnitudes[k][panel] = largestMagnitude(columns);
   if (section.frame.pathsAtEnd)
@@ -121,7 +160,18 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
   if (frame.pathsAtEnd) {
     frame.place = placementFor(frame.listing.traceCount, traces.counts.drawn);
     frame.time = sectionTimeAxis(frame.listing, frame.options, traces);
-    frame.reference = referenceMagnitude(frame.options, traces);
+    frame.reference = sectionReference(frame.options, traces);
+  }
+  const std::span<const float> positions(traces.positions.data(),
+                                         static_cast<std::size_t>(traces.counts.drawn));
+  const Axis vertical = verticalAxis(frame.options, positions);
+  const int offset =
+      placeRows(positions, vertical, frame.place, traces.order, traces.rows, traces.blocks);
+  const SectionCaption caption =
+      sectionCaption(frame, traces.counts, unweightedTraces(frame.options, traces), offset);
+  if (frame.pathsAtEnd) {
+    frame.captionLines = static_cast<int>(caption.lines.size());
+    writeSectionStart(section.file, frame, frame.captionLines);
     writeSpooledPaths(section);
     if (section.spool.error != 0) {
       failure =
@@ -131,31 +181,23 @@ bool finishRecordSection(RecordSection &section, std::string &failure) {
     closeSpool(section.spool);
   }
   writeTexts(section.file, {"</defs>\n"});
-  const std::span<const float> distances(traces.distances.data(),
-                                         static_cast<std::size_t>(traces.counts.drawn));
-  Axis distanceRange = distanceAxis(distances);
-  if (std::isfinite(frame.options.distance.from))
-    distanceRange.from = frame.options.distance.from;
-  if (std::isfinite(frame.options.distance.to))
-    distanceRange.to = frame.options.distance.to;
-  const int offset =
-      placeRows(distances, distanceRange, frame.place, traces.order, traces.rows, traces.blocks);
   writeSectionTraces(section.file, frame, traces);
-  writeFramesAndAxes(section.file, frame, distanceRange);
+  writeMoveoutLines(section.file, frame, traces, vertical);
+  writeFramesAndAxes(section.file, frame, vertical);
   writeTraceLabels(section.file, frame, traces);
-  writeHeadingAndCaption(section.file, frame,
-                         sectionCaption(frame.listing, frame.options, traces.counts, offset));
+  writeHeadingAndCaption(section.file, frame, caption);
   writeTexts(section.file, {"</svg>\n"});
-  if (!closeSink(section.file)) {
+  if (!flushSink(section.file)) {
     failure = systemFailure(quoted(frame.path), "write", section.file.error);
     return false;
   }
-  return true;
+  section.file.descriptor = -1; // closed as the picture is put in place
+  return installReplacedFile(section.picture, quoted(frame.path), failure);
 }
 
 void abandonRecordSection(RecordSection &section) {
-  if (section.file.descriptor >= 0)
-    closeSink(section.file);
+  section.file.descriptor = -1;
+  abandonReplacedFile(section.picture);
   closeSpool(section.spool);
 }
 

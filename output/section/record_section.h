@@ -14,14 +14,17 @@
 
 #include "format/text_sink.h"
 #include "output/protected_files.h"
+#include "output/replaced_file.h"
 #include "output/section/column_extremes.h"
 #include "output/section/section_frame.h"
 #include "output/section/section_layout.h"
 #include "output/section/section_options.h"
 #include "output/section/section_spool.h"
+#include "processing/zero_phase_filter.h"
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -32,23 +35,34 @@ struct SectionTrace {
   float azimuth = 0.0f;  // degrees
 };
 
+// The filter of the drawn components, designed at the header, and its storage.
+struct SectionFilter {
+  ZeroPhaseFilter sections;
+  FilterScratch scratch;
+  std::array<float, kMaxSamples> filtered; // the component being drawn
+};
+
 struct RecordSection {
   SectionFrame frame;
   SectionTraces traces;
   SectionSpool spool;
-  TextSink file;                                       // the picture's
+  ReplacedFile picture;                                // put in place when complete
+  TextSink file;                                       // the picture's text, into `picture`
   std::array<ColumnExtremes, kSectionColumns> columns; // of the component being drawn
+  std::unique_ptr<SectionFilter> filter;               // only with a filter
   std::array<char, std::size_t{1} << 16> buffer;       // of `file`
 };
 
 // Creates the scratch file that a scale of the whole section needs, then the
-// picture's file, refused when it is one of `protectedFiles`; false with a
-// one-line `failure` naming the path and the reason.
+// picture's temporary file beside it, refused when the picture is one of
+// `protectedFiles`; false with a one-line `failure` naming the path and the
+// reason. An earlier picture stays as it is until the new one is finished.
 bool openRecordSection(RecordSection &section, const char *path, const SectionOptions &options,
                        const ProtectedFiles &protectedFiles, std::string &failure);
 
 // After the listing header: the picture's size and the traces' height follow
-// from the trace count.
+// from the trace count, and the filter from the sampling interval, whose
+// Nyquist frequency the caller has checked to lie above its corners.
 void beginRecordSection(RecordSection &section, const OutputListing &listing);
 
 // After each trace header; traces beyond kMaxTraces, those outside the
@@ -56,14 +70,17 @@ void beginRecordSection(RecordSection &section, const OutputListing &listing);
 void addSectionTrace(RecordSection &section, const SectionTrace &trace);
 
 // Component `letter` of the latest trace: the samples as prepared for its
-// trace or SAC file. A sample that is not finite makes its pixel column a gap.
+// trace or SAC file, filtered here when asked. A sample that is not finite
+// makes its pixel column a gap, and with a filter the whole trace one.
 void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples);
 
-// Places the traces, writes axes, labels and caption and closes the file;
-// false with a one-line `failure` when anything written was lost.
+// Places the traces, writes axes, labels and caption and puts the picture in
+// place; false with a one-line `failure` when anything written was lost,
+// the earlier picture then left as it was.
 bool finishRecordSection(RecordSection &section, std::string &failure);
 
-// Closes the files of a run that stopped, leaving the picture unfinished.
+// Closes the files of a run that stopped and removes the unfinished picture,
+// leaving the earlier one.
 void abandonRecordSection(RecordSection &section);
 
 } // namespace zk

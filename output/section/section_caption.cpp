@@ -1,10 +1,8 @@
 #include "output/section/section_caption.h"
 
-#include "output/section/section_time.h"
-
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
 
 namespace zk {
 namespace {
@@ -61,6 +59,53 @@ constexpr std::string_view kKeptSamplesText =
     "The kept samples after trend removal, as the trace files hold them; ";
 constexpr std::string_view kGapsText = "samples that are not finite leave gaps.";
 
+// The samples' line with a filter, which the trace files do not have.
+std::string filteredSamplesText(const FilterBand &band) {
+  const std::string low = shortestString(band.low);
+  std::string text = "The kept samples after trend removal, ";
+  switch (band.kind) {
+  case FilterKind::lowpass:
+    text += "low-passed at " + low + " Hz (Butterworth, four poles";
+    break;
+  case FilterKind::highpass:
+    text += "high-passed at " + low + " Hz (Butterworth, four poles";
+    break;
+  case FilterKind::bandpass:
+    text += "band-passed from " + low + " to " + shortestString(band.high) +
+            " Hz (Butterworth, four poles at each corner";
+    break;
+  case FilterKind::none:
+    break;
+  }
+  return text + ", zero phase) for the picture alone, not in the trace files; a sample that is "
+                "not finite blanks its trace.";
+}
+
+bool readingLine(const SectionOptions &options) {
+  return options.order == SectionOrder::azimuth || options.lines.count > 0;
+}
+
+// The order of the traces down the panels, and the moveout lines.
+std::string readingText(const SectionOptions &options) {
+  std::string text = options.order == SectionOrder::azimuth
+                         ? "Traces down by azimuth, 0\xC2\xB0 at the top to 360\xC2\xB0 at the "
+                           "bottom."
+                         : "Traces down by distance.";
+  if (options.lines.count == 0)
+    return text;
+  text += options.order == SectionOrder::azimuth ? " A mark on each trace at t = |x|/V"
+                                                 : " Moveout lines t = |x|/V";
+  if (options.reduction > 0.0)
+    text +=
+        ", in the reduced time t \xE2\x88\x92 |x|/" + shortestString(options.reduction) + " km/s,";
+  text += " for V = ";
+  for (int v = 0; v < options.lines.count; ++v) {
+    text += v == 0 ? "" : v + 1 == options.lines.count ? " and " : ", ";
+    text += shortestString(options.lines.velocities[v]);
+  }
+  return text + " km/s.";
+}
+
 // The panels, reduction and windows, where any option asked for them.
 std::string optionsText(const SectionOptions &options, const TraceCounts &counts) {
   std::string text = "Panels ";
@@ -78,8 +123,12 @@ std::string optionsText(const SectionOptions &options, const TraceCounts &counts
               (counts.unreduced == 1 ? "is" : "are") + " not drawn";
     text += ".";
   }
-  if (options.time.given())
-    text += " Time window " + windowText(options.time, "s") + ".";
+  if (options.time.given()) {
+    text += " Time window " + windowText(options.time, "s");
+    text += counts.drawn > 0 && counts.outsideTime == counts.drawn
+                ? ": no sample lies within it, the panels are empty."
+                : ".";
+  }
   if (options.distance.given()) {
     text += " Distance window " + windowText(options.distance, "km") + ": ";
     text += counts.drawn == 0
@@ -89,41 +138,119 @@ std::string optionsText(const SectionOptions &options, const TraceCounts &counts
   return text;
 }
 
-} // namespace
-
-int captionLineCount(const SectionOptions &options) {
-  return options.given ? 5 : 3;
+// The traces that distance scaling cannot weight, named with what is drawn instead.
+std::string unweightedText(const SectionOptions &options, const UnweightedTraces &unweighted) {
+  std::string text = unweighted.count == 1 ? " Trace " : " Traces ";
+  const int named = std::min(unweighted.count, kNamedUnweighted);
+  const int more = unweighted.count - named;
+  for (int i = 0; i < named; ++i) {
+    text += i == 0 ? "" : i + 1 == named && more == 0 ? " and " : ", ";
+    text += std::to_string(unweighted.numbers[i]) + " (" + shortestString(unweighted.distances[i]) +
+            " km)";
+  }
+  if (more > 0)
+    text += " and " + std::to_string(more) + " more";
+  text += ", where |x|^" + shortestString(options.exponent) + " is not finite, ";
+  text += unweighted.count == 1 ? "is drawn to its own largest absolute value."
+                                : "are drawn to their own largest absolute values.";
+  return text;
 }
 
-SectionCaption sectionCaption(const OutputListing &listing, const SectionOptions &options,
-                              const TraceCounts &counts, int offset) {
-  const Axis time = listingTime(listing);
+// Type of 11 pixels: the widths, in pixels, of a blank, a digit, a capital, a
+// small letter, a character beyond ASCII (×, °, −) and any other mark.
+constexpr double kBlankWidth = 3.5;
+constexpr double kDigitWidth = 7.0;
+constexpr double kCapitalWidth = 8.0;
+constexpr double kSmallWidth = 6.6;
+constexpr double kBeyondAsciiWidth = 9.2;
+constexpr double kMarkWidth = 5.0;
+
+// `text` cut at blanks into lines of at most `width` pixels; a word wider
+// than that stands on a line of its own.
+void appendWrapped(std::vector<std::string> &lines, std::string_view text, double width) {
+  while (captionTextWidth(text) > width) {
+    std::size_t cut = std::string_view::npos;
+    for (std::size_t at = text.find(' '); at != std::string_view::npos;
+         at = text.find(' ', at + 1)) {
+      if (captionTextWidth(text.substr(0, at)) > width)
+        break;
+      cut = at;
+    }
+    if (cut == std::string_view::npos)
+      cut = text.find(' ');
+    if (cut == std::string_view::npos)
+      break;
+    lines.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut + 1);
+  }
+  lines.emplace_back(text);
+}
+
+} // namespace
+
+double captionTextWidth(std::string_view text) {
+  double width = 0.0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80)
+      width += byte >= 0xC0 ? kBeyondAsciiWidth : 0.0; // a sequence's lead byte alone
+    else if (c == ' ')
+      width += kBlankWidth;
+    else if (c >= '0' && c <= '9')
+      width += kDigitWidth;
+    else if (c >= 'A' && c <= 'Z')
+      width += kCapitalWidth;
+    else if (c >= 'a' && c <= 'z')
+      width += kSmallWidth;
+    else
+      width += kMarkWidth;
+  }
+  return width;
+}
+
+SectionCaption sectionCaption(const SectionFrame &frame, const TraceCounts &counts,
+                              const UnweightedTraces &unweighted, int offset) {
+  const OutputListing &listing = frame.listing;
+  const SectionOptions &options = frame.options;
+  const ListingTimes &times = frame.times;
   const std::string drawing = drawingText(options);
-  const std::string parameters = parameterText(listing) + " " + counted(counts.seen, "trace") +
-                                 " of " + counted(listing.keptSamples, "sample") + ", time " +
-                                 shortestString(static_cast<float>(time.from)) + " s to " +
-                                 shortestString(static_cast<float>(time.to)) + " s.";
+  std::string parameters = parameterText(listing) + " " + counted(counts.seen, "trace") + " of " +
+                           counted(listing.keptSamples, "sample") + ", time " + times.start +
+                           " s to " + times.keptEnd + " s";
+  if (listing.keptSamples < listing.samplesPerTrace)
+    parameters += ", cut from the listing's " + std::to_string(listing.samplesPerTrace) +
+                  " samples to " + times.end + " s";
+  parameters += ".";
   const std::string placement =
       (offset > 0
-           ? counted(offset, "trace") + " at the same or nearly the same distance as " +
+           ? counted(offset, "trace") + " at the same or nearly the same " +
+                 (options.order == SectionOrder::azimuth ? "azimuth" : "distance") + " as " +
                  "another " + (offset == 1 ? "is" : "are") + " offset vertically to stay apart. "
            : std::string()) +
       "Labels give distance and azimuth where there is room.";
-  SectionCaption caption;
-  caption.count = captionLineCount(options);
+  std::vector<std::string> paragraphs;
   if (options.given) {
     std::string sentence = drawing;
     sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
-    caption.lines[0] = std::string(kKeptSamplesText) + std::string(kGapsText);
-    caption.lines[1] = sentence + ".";
-    caption.lines[2] = parameters;
-    caption.lines[3] = optionsText(options, counts);
-    caption.lines[4] = placement;
+    paragraphs.push_back(options.filter.kind == FilterKind::none
+                             ? std::string(kKeptSamplesText) + std::string(kGapsText)
+                             : filteredSamplesText(options.filter));
+    paragraphs.push_back(sentence + "." +
+                         (unweighted.count > 0 ? unweightedText(options, unweighted) : ""));
+    paragraphs.push_back(parameters);
+    paragraphs.push_back(optionsText(options, counts));
+    if (readingLine(options))
+      paragraphs.push_back(readingText(options));
+    paragraphs.push_back(placement);
   } else {
-    caption.lines[0] = std::string(kKeptSamplesText) + drawing + ", " + std::string(kGapsText);
-    caption.lines[1] = parameters;
-    caption.lines[2] = placement;
+    paragraphs = {std::string(kKeptSamplesText) + drawing + ", " + std::string(kGapsText),
+                  parameters, placement};
   }
+  // As far from the right edge as from the left.
+  const double width = pictureWidth(options) - 2.0 * kCaptionLeft;
+  SectionCaption caption;
+  for (const std::string &paragraph : paragraphs)
+    appendWrapped(caption.lines, paragraph, width);
   return caption;
 }
 

@@ -2,29 +2,30 @@
 // run, with which options, and how the traces are placed.
 #pragma once
 
-#include "output/output_listing.h"
 #include "output/section/section_frame.h"
-#include "output/section/section_options.h"
+#include "output/section/section_time.h"
 
-#include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zk {
 
-inline constexpr int kMostCaptionLines = 5;
-
+// The caption's lines, each at most as wide as the picture leaves them:
+// a sentence too long for a line goes on in the next.
 struct SectionCaption {
-  std::array<std::string, kMostCaptionLines> lines;
-  int count = 0;
+  std::vector<std::string> lines;
 };
 
-// With options, how the traces are drawn takes a line of its own, and the
-// options another, so that no line runs beyond the picture.
-int captionLineCount(const SectionOptions &options);
+// The caption of a picture drawn against `frame` (its options, listing and
+// times) of `counts` traces, `offset` of them moved from their distance's
+// place to stay apart, `unweighted` not weighted by their distance.
+SectionCaption sectionCaption(const SectionFrame &frame, const TraceCounts &counts,
+                              const UnweightedTraces &unweighted, int offset);
 
-// The caption of a picture of `counts` traces from `listing`, `offset` of
-// them moved from their distance's place to stay apart.
-SectionCaption sectionCaption(const OutputListing &listing, const SectionOptions &options,
-                              const TraceCounts &counts, int offset);
+// About how wide `text` (UTF-8) is in the caption's 11-pixel sans-serif
+// type, in pixels: by the widths of the common faces' characters, rather
+// wider than narrower.
+double captionTextWidth(std::string_view text);
 
 } // namespace zk

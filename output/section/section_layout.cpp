@@ -29,6 +29,14 @@ double idealRow(const Axis &axis, const SectionPlacement &place, float distance)
   return place.top + (distance - axis.from) / (axis.to - axis.from) * (place.bottom - place.top);
 }
 
+// The start of an axis without length as it reads: the shortest digits of
+// the float nearest it, as the listing's times and distances are floats;
+// beyond the floats (a window's end) the double's, never "inf".
+NumberText loneTickText(double value) {
+  const auto single = static_cast<float>(value);
+  return std::isfinite(single) ? shortestText(single) : shortestText(value);
+}
+
 } // namespace
 
 double panelLeft(int panel) {
@@ -52,7 +60,7 @@ AxisTicks ticksOf(const Axis &axis) {
   };
   if (!axis.spans()) {
     if (std::isfinite(axis.from))
-      add(0.5, shortestText(static_cast<float>(axis.from)));
+      add(0.5, loneTickText(axis.from));
     return ticks;
   }
   const double low = std::min(axis.from, axis.to);

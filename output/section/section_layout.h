@@ -27,6 +27,7 @@ inline constexpr double kSectionTop = 64.0;
 // Below the panels: the time ticks (5), their labels (at 16) and the axis title (at 32).
 inline constexpr double kBelowPanels = 44.0;
 inline constexpr double kCaptionLine = 16.0;   // 11-pixel caption type with its leading
+inline constexpr double kCaptionLeft = 12.0;   // the caption's lines start here
 inline constexpr double kCaptionMargin = 12.0; // below the last caption line
 inline constexpr double kLabelSpacing = 10.0;  // the least room between two trace labels
 // Path coordinates are whole tenths of a pixel: integers keep the path text

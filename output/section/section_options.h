@@ -7,7 +7,6 @@
 #include "processing/zero_phase_filter.h"
 
 #include <array>
-
 #include <limits>
 
 namespace zk {

@@ -134,16 +134,10 @@ PathMapping pathMapping(const SectionFrame &frame, const SectionTraces &traces, 
     mapping.across = kPathUnits * kPanelWidth / std::max(count - 1, 1);
     mapping.offset = count == 1 ? kPathUnits * kPanelWidth / 2.0 : 0.0;
   }
-  const double magnitude = traces.magnitudes[k][panel];
-  double reference = magnitude;
-  double weight = distanceWeight(options, traces.distances[k]);
-  if (options.scale == SectionScale::trace || !std::isfinite(weight * magnitude))
-    weight = 1.0; // a weight that is not finite: the trace is drawn to its own peak
-  else
-    reference = frame.reference;
-  mapping.up = reference > 0.0
-                   ? -kPathUnits * frame.place.amplitude * options.gain * weight / reference
-                   : 0.0;
+  const TraceScale scale = traceScale(options, frame.reference, traces, k, panel);
+  mapping.up = scale.reference > 0.0 ? -kPathUnits * frame.place.amplitude * options.gain *
+                                           scale.weight / scale.reference
+                                     : 0.0;
   return mapping;
 }
 

@@ -44,6 +44,22 @@ std::string timeTitle(const SectionOptions &options) {
   return "time (s)";
 }
 
+// Distance ticks at round values; azimuth ticks at the quarters of the compass.
+AxisTicks verticalTicks(const SectionOptions &options, const Axis &vertical) {
+  if (options.order == SectionOrder::distance)
+    return ticksOf(vertical);
+  AxisTicks ticks;
+  for (const int degrees : {0, 90, 180, 270, 360}) {
+    ticks.places[ticks.count] = degrees / 360.0;
+    ticks.labels[ticks.count++] = integerText(degrees);
+  }
+  return ticks;
+}
+
+std::string_view verticalTitle(const SectionOptions &options) {
+  return options.order == SectionOrder::distance ? "distance (km)" : "azimuth (\xC2\xB0)";
+}
+
 } // namespace
 
 void writeSectionStart(TextSink &out, const SectionFrame &frame, int captionLines) {
@@ -98,11 +114,11 @@ void writeSectionTraces(TextSink &out, const SectionFrame &frame, const SectionT
   }
 }
 
-void writeFramesAndAxes(TextSink &out, const SectionFrame &frame, const Axis &distances) {
+void writeFramesAndAxes(TextSink &out, const SectionFrame &frame, const Axis &vertical) {
   const SectionPlacement &place = frame.place;
   const double bottom = kSectionTop + place.panelHeight;
   const AxisTicks time = ticksOf(frame.time);
-  const AxisTicks distance = ticksOf(distances);
+  const AxisTicks downTicks = verticalTicks(frame.options, vertical);
   const int panels = panelCount(frame.options);
   writeTexts(out, {R"(<g fill="none" stroke="#000000" stroke-width="1">)"
                    "\n"});
@@ -114,8 +130,8 @@ void writeFramesAndAxes(TextSink &out, const SectionFrame &frame, const Axis &di
       const double x = panelLeft(c) + time.places[i] * kPanelWidth;
       writeTick(out, x, bottom, x, bottom + 5.0);
     }
-    for (int i = 0; i < distance.count; ++i) {
-      const double y = place.top + distance.places[i] * (place.bottom - place.top);
+    for (int i = 0; i < downTicks.count; ++i) {
+      const double y = place.top + downTicks.places[i] * (place.bottom - place.top);
       writeTick(out, panelLeft(c) - 5.0, y, panelLeft(c), y);
     }
   }
@@ -130,14 +146,14 @@ void writeFramesAndAxes(TextSink &out, const SectionFrame &frame, const Axis &di
                  time.labels[i]);
     writeLabel(out, panelLeft(c) + kPanelWidth / 2.0, bottom + 32.0, "middle", xmlText(title));
   }
-  for (int i = 0; i < distance.count; ++i) {
-    const double y = place.top + distance.places[i] * (place.bottom - place.top);
-    writeLabel(out, kSectionLeft - 8.0, y + 3.5, "end", distance.labels[i]);
+  for (int i = 0; i < downTicks.count; ++i) {
+    const double y = place.top + downTicks.places[i] * (place.bottom - place.top);
+    writeLabel(out, kSectionLeft - 8.0, y + 3.5, "end", downTicks.labels[i]);
   }
   writeTexts(out, {R"(<text transform="translate(20 )",
                    coordinateText(kSectionTop + place.panelHeight / 2.0),
-                   R"x() rotate(-90)" text-anchor="middle">distance (km)</text>)x"
-                   "\n</g>\n"});
+                   R"x() rotate(-90)" text-anchor="middle">)x", verticalTitle(frame.options),
+                   "</text>\n</g>\n"});
 }
 
 void writeTraceLabels(TextSink &out, const SectionFrame &frame, const SectionTraces &traces) {
@@ -173,8 +189,9 @@ void writeHeadingAndCaption(TextSink &out, const SectionFrame &frame,
                      std::string_view(&name, 1), "</text>\n"});
   }
   const double first = kSectionTop + frame.place.panelHeight + kBelowPanels + kCaptionLine;
-  for (int i = 0; i < caption.count; ++i)
-    writeTexts(out, {R"(<text x="12" y=")", coordinateText(first + i * kCaptionLine),
+  for (std::size_t i = 0; i < caption.lines.size(); ++i)
+    writeTexts(out, {R"(<text x=")", coordinateText(kCaptionLeft), R"(" y=")",
+                     coordinateText(first + static_cast<double>(i) * kCaptionLine),
                      R"(" font-size="11">)", xmlText(caption.lines[i]), "</text>\n"});
   writeTexts(out, {"</g>\n"});
 }

@@ -18,9 +18,9 @@ void writeSectionStart(TextSink &out, const SectionFrame &frame, int captionLine
 // lobes first, the wiggles over them.
 void writeSectionTraces(TextSink &out, const SectionFrame &frame, const SectionTraces &traces);
 
-// The panels' frames, the time and distance ticks with their labels, and
-// the axis titles; `distances` is the distance axis.
-void writeFramesAndAxes(TextSink &out, const SectionFrame &frame, const Axis &distances);
+// The panels' frames, the time ticks and those of the vertical axis (distance
+// or azimuth) with their labels, and the axis titles.
+void writeFramesAndAxes(TextSink &out, const SectionFrame &frame, const Axis &vertical);
 
 // Distance and azimuth beside the last panel, for each trace whose baseline
 // is far enough below the last one labelled.
