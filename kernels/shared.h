@@ -4,6 +4,7 @@
 // record section's columns.
 #pragma once
 
+#include "format/number_fields.h"
 #include "format/powers_of_ten.h"
 #include "format/short_decimal.h"
 #include "format/usual_exponent_lines.h"
@@ -73,6 +74,17 @@ constexpr ColumnRanges makeColumnRanges() {
 }
 
 inline constexpr ColumnRanges kRanges = makeColumnRanges();
+
+// The powers of ten that are floats, padded to sixteen with ones, for the
+// kernels that pick them by lane: any lane's pick divides a zero mantissa to
+// zero.
+inline constexpr auto kPaddedFloatPowers = [] {
+  std::array<float, 16> table{};
+  table.fill(1.0f);
+  for (int k = 0; k <= short_decimal_detail::kMaxExactFloatPower; ++k)
+    table[static_cast<std::size_t>(k)] = short_decimal_detail::kFloatPowers[k];
+  return table;
+}();
 
 // Bytes in memory order, the first the lowest, whatever the machine's byte order.
 template <typename Word> Word loadLittle(const unsigned char *p) {
@@ -191,6 +203,20 @@ inline constexpr std::int32_t kMidpointMarginIn2ToMinus28 = 256;
 // Where value `value` of the lines starts, from the lines' first character.
 constexpr std::size_t placeOf(std::size_t value) {
   return value / kUsualFieldsPerLine * kLineSize + value % kUsualFieldsPerLine * kUsualFieldWidth;
+}
+
+// The fields of values first … first + count - 1 of `values`, one by one at
+// their places in the lines at `text`: a vector step's values it declined.
+inline void placeFieldsOneByOne(const float *values, std::size_t first, std::size_t count,
+                                char *text) {
+  for (std::size_t value = first; value < first + count; ++value)
+    writeUsualExponentFields({values + value, 1}, text + placeOf(value));
+}
+
+// The line ends of the first `lines` lines at `text`.
+inline void endLines(std::size_t lines, char *text) {
+  for (std::size_t line = 1; line <= lines; ++line)
+    text[line * kLineSize - 1] = '\n';
 }
 
 // ---------------------------------------------------------------------------

@@ -42,7 +42,7 @@ void expectSameLines(const std::vector<float> &values) {
 }
 
 TEST(UsualExponentLines, EveryCountAroundTheBlocks) {
-  // Past two blocks of sixteen lines and the blocks of four after them.
+  // Past two blocks of sixteen lines and the blocks of eight after them.
   for (std::size_t count = 0; count <= 200; ++count) {
     SCOPED_TRACE(count);
     std::vector<float> values;

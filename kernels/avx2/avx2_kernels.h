@@ -6,17 +6,16 @@
 
 namespace zk::avx2 {
 
+ReadUsualLines readUsualLines;
 WriteExponentLines writeExponentLines;
 CombineAndRotate combineAndRotate;
 PrepareColumn prepareColumn;
 DecimateToColumns decimateToColumns;
 
-// The sample lines are read by the portable kernel until this target has
-// its own.
 inline constexpr KernelSet kKernels = {
     .name = "avx2",
     .features = kFeatureAvx2,
-    .readUsualLines = nullptr,
+    .readUsualLines = readUsualLines,
     .writeExponentLines = writeExponentLines,
     .combineAndRotate = combineAndRotate,
     .prepareColumn = prepareColumn,

@@ -1,15 +1,21 @@
 #include "kernels/avx2/avx2_kernels.h"
 
-#include "format/number_fields.h"
 #include "kernels/portable/portable_kernels.h"
 #include "kernels/shared.h"
 #include "kernels/target_region.h"
 
+#include <array>
 #include <cstdint>
 
-// Four lines (twenty values) at a time, four values a step in 16-byte
-// registers; the lines after the last whole block, and any value a step
-// declines, field by field.
+// Eight lines (forty values) at a time, eight values a step, by the
+// arithmetic of the SSE2 step: each magnitude times its octave's scale in
+// doubles, rounded in fixed point, the values near a midpoint left to the
+// field-by-field path. AVX2 permutes bytes only within each 128-bit half of
+// a register, so a step's text (fields and line ends, contiguous in the
+// lines) is composed in 32-byte pieces: for each piece the digits and the
+// exponents of the values it shows are first moved, as 32-bit words, into
+// the halves that show them, then each half's bytes are picked from them and
+// from the characters that stand alone (the leads, the point, the line end).
 ZK_BEGIN_TARGET_AVX2
 namespace zk::avx2 {
 
@@ -17,140 +23,233 @@ using namespace kernel_shared;
 
 namespace {
 
-// Four e10.4 fields, of values[i] at fields[i]; false (nothing written) when
-// one of the values is zero, subnormal or not finite, or lies near a rounding
-// midpoint of its fourth digit: those take the field-by-field path.
-bool placeFourFields(const float *values, char *const (&fields)[4]) {
-  const __m128 x = _mm_loadu_ps(values);
-  const __m128i bits = _mm_castps_si128(x);
-  const __m128i biased = _mm_srli_epi32(_mm_slli_epi32(bits, 1), 24);
-  const __m128i unusual = _mm_or_si128(_mm_cmpeq_epi32(biased, _mm_setzero_si128()),
-                                       _mm_cmpeq_epi32(biased, _mm_set1_epi32(255)));
-  if (_mm_movemask_epi8(unusual) != 0)
+constexpr std::size_t kStep = 8;
+constexpr std::size_t kBlockLines = 8;
+constexpr std::size_t kBlockValues = kBlockLines * kUsualFieldsPerLine;
+constexpr std::size_t kSteps = kBlockValues / kStep;
+constexpr std::size_t kPiece = 32;
+constexpr std::size_t kPiecesPerStep = 3; // 81 or 82 characters
+constexpr unsigned char kZeroByte = 0x80; // a shuffle index that gives zero
+
+// The register of the characters that stand alone, in each half: a value's
+// lead at its lane, then the point and the line end.
+constexpr unsigned char kPointCharacter = kStep;
+constexpr unsigned char kLineEndCharacter = kStep + 1;
+
+// One 32-byte piece of a step's text: the values whose digits and exponents
+// each half takes (as 32-bit words, four at most a half), and for each byte
+// where it comes from: those words, or the characters that stand alone.
+struct StepPiece {
+  std::array<std::uint32_t, 8> digitWords{};
+  std::array<std::uint32_t, 8> exponentWords{};
+  std::array<unsigned char, kPiece> digitBytes{};
+  std::array<unsigned char, kPiece> exponentBytes{};
+  std::array<unsigned char, kPiece> singleBytes{};
+  std::size_t offset = 0; // in the block
+};
+
+// The word of `words` (one half's four) that holds value `lane`, taken when new.
+constexpr std::size_t wordOf(std::uint32_t *words, std::size_t &used, std::size_t lane) {
+  for (std::size_t i = 0; i < used; ++i)
+    if (words[i] == lane)
+      return i;
+  if (used == 4)
+    throw "more than four values in a half";
+  words[used] = static_cast<std::uint32_t>(lane);
+  return used++;
+}
+
+// A step's text runs from its first value's field to the next step's (the
+// last step to the block's end); its pieces start at its start, 32 bytes on,
+// and 32 bytes before its end, so that none writes beyond it.
+constexpr auto kStepPieces = [] {
+  std::array<std::array<StepPiece, kPiecesPerStep>, kSteps> pieces{};
+  for (std::size_t step = 0; step < kSteps; ++step) {
+    const std::size_t first = step * kStep;
+    const std::size_t begin = placeOf(first);
+    const std::size_t end = step + 1 < kSteps ? placeOf(first + kStep) : kBlockLines * kLineSize;
+    if (end - begin < 2 * kPiece || end - begin > kPiecesPerStep * kPiece)
+      throw "a step's text does not take three pieces";
+    const std::size_t offsets[kPiecesPerStep] = {begin, begin + kPiece, end - kPiece};
+    for (std::size_t j = 0; j < kPiecesPerStep; ++j) {
+      StepPiece &piece = pieces[step][j];
+      piece.offset = offsets[j];
+      piece.digitBytes.fill(kZeroByte);
+      piece.exponentBytes.fill(kZeroByte);
+      piece.singleBytes.fill(kZeroByte);
+      for (std::size_t half = 0; half < 2; ++half) {
+        std::size_t digitsUsed = 0;
+        std::size_t exponentsUsed = 0;
+        for (std::size_t b = 16 * half; b < 16 * half + 16; ++b) {
+          const std::size_t at = piece.offset + b;
+          const std::size_t column = at % kLineSize;
+          if (column == kLineSize - 1) {
+            piece.singleBytes[b] = kLineEndCharacter;
+            continue;
+          }
+          const std::size_t lane =
+              at / kLineSize * kUsualFieldsPerLine + column / kUsualFieldWidth - first;
+          if (lane >= kStep)
+            throw "a piece beyond its step";
+          const std::size_t p = column % kUsualFieldWidth;
+          if (p < 2) {
+            piece.singleBytes[b] = p == 0 ? static_cast<unsigned char>(lane) : kPointCharacter;
+          } else if (p < 6) {
+            const std::size_t word = wordOf(&piece.digitWords[4 * half], digitsUsed, lane);
+            piece.digitBytes[b] = static_cast<unsigned char>(4 * word + p - 2);
+          } else {
+            const std::size_t word = wordOf(&piece.exponentWords[4 * half], exponentsUsed, lane);
+            piece.exponentBytes[b] = static_cast<unsigned char>(4 * word + p - 6);
+          }
+        }
+      }
+    }
+  }
+  return pieces;
+}();
+
+// The characters that stand alone, with the leads of positive values, and
+// what turns a lead '0' into '-'.
+constexpr auto kSingleCharacters = [] {
+  std::array<char, kPiece> characters{};
+  for (std::size_t half = 0; half < 2; ++half) {
+    for (std::size_t lane = 0; lane < kStep; ++lane)
+      characters[16 * half + lane] = '0';
+    characters[16 * half + kPointCharacter] = '.';
+    characters[16 * half + kLineEndCharacter] = '\n';
+  }
+  return characters;
+}();
+constexpr auto kLeadFlips = [] {
+  std::array<char, kPiece> flips{};
+  for (std::size_t half = 0; half < 2; ++half)
+    for (std::size_t lane = 0; lane < kStep; ++lane)
+      flips[16 * half + lane] = '0' ^ '-';
+  return flips;
+}();
+
+template <typename Table> __m256i load(const Table &table) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table.data()));
+}
+
+__m256i tensAndOnes(__m256i pairs) { // each 16-bit lane below 100
+  const __m256i tens = _mm256_mulhi_epu16(pairs, _mm256_set1_epi16(6592));
+  const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
+  return _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
+}
+
+// The fixed point of four magnitudes of the biased exponents `biased`, and
+// where they lie in their octave's second decade.
+__m256i fixedPointOfFour(__m128 magnitudes, __m128i biased, __m256i &nextDecade) {
+  const __m256d lower = _mm256_mul_pd(_mm256_cvtps_pd(magnitudes),
+                                      _mm256_i32gather_pd(kOctaveScales.data(), biased, 8));
+  const __m256d next = _mm256_cmp_pd(lower, _mm256_set1_pd(10000.0), _CMP_GE_OQ);
+  nextDecade = _mm256_castpd_si256(next);
+  const __m256d scaled = _mm256_blendv_pd(lower, _mm256_mul_pd(lower, _mm256_set1_pd(0.1)), next);
+  return _mm256_add_epi64(_mm256_and_si256(_mm256_castpd_si256(_mm256_add_pd(
+                                               scaled, _mm256_set1_pd(kFixedPointOffset))),
+                                           _mm256_set1_epi64x(kFixedPointMask)),
+                          _mm256_set1_epi64x(std::int64_t{1} << (kFractionBits - 1)));
+}
+
+// The low 32-bit words of the 64-bit lanes of values 0 1 4 5 and 2 3 6 7,
+// in the values' order.
+__m256i lowWords(__m256i first, __m256i second) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(
+      _mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// Eight values' text in the block at `block`, by the step's pieces; false
+// (nothing written) where the SSE2 step would decline one of them.
+bool placeEightFields(const float *values, const std::array<StepPiece, kPiecesPerStep> &pieces,
+                      char *block) {
+  const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(values));
+  const __m256i biased = _mm256_srli_epi32(_mm256_slli_epi32(bits, 1), 24);
+  const __m256i unusual = _mm256_or_si256(_mm256_cmpeq_epi32(biased, _mm256_setzero_si256()),
+                                          _mm256_cmpeq_epi32(biased, _mm256_set1_epi32(255)));
+  if (!_mm256_testz_si256(unusual, unusual))
     return false;
-
-  // Each magnitude times its octave's scale, in doubles: exact enough that
-  // only values near a midpoint can round otherwise than the exact value.
-  const auto scaleOf = [](int biasedExponent) {
-    return &kOctaveScales[static_cast<std::size_t>(biasedExponent)];
-  };
-  const __m128d scales01 = _mm_loadh_pd(_mm_load_sd(scaleOf(_mm_extract_epi16(biased, 0))),
-                                        scaleOf(_mm_extract_epi16(biased, 2)));
-  const __m128d scales23 = _mm_loadh_pd(_mm_load_sd(scaleOf(_mm_extract_epi16(biased, 4))),
-                                        scaleOf(_mm_extract_epi16(biased, 6)));
-  const __m128 magnitudes = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-  const __m128d lower01 = _mm_mul_pd(_mm_cvtps_pd(magnitudes), scales01);
-  const __m128d lower23 = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(magnitudes, magnitudes)), scales23);
-  // From 10^4 on the value is in the octave's second decade: times 0.1,
-  // chosen by a mask (1.0 with the bits that turn it into 0.1 flipped).
-  const __m128d tenThousand = _mm_set1_pd(10000.0);
-  const __m128d next01 = _mm_cmpge_pd(lower01, tenThousand);
-  const __m128d next23 = _mm_cmpge_pd(lower23, tenThousand);
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d toTenth = _mm_xor_pd(one, _mm_set1_pd(0.1));
-  const __m128d scaled01 = _mm_mul_pd(lower01, _mm_xor_pd(one, _mm_and_pd(next01, toTenth)));
-  const __m128d scaled23 = _mm_mul_pd(lower23, _mm_xor_pd(one, _mm_and_pd(next23, toTenth)));
-
-  // Rounded to the nearest integer in fixed point: plus one half, then the
-  // integer above the point and the fraction below it.
-  const __m128d offset = _mm_set1_pd(kFixedPointOffset);
-  const __m128i fixedMask = _mm_set1_epi64x(kFixedPointMask);
-  const __m128i half = _mm_set1_epi64x(std::int64_t{1} << (kFractionBits - 1));
-  const __m128i fixed01 =
-      _mm_add_epi64(_mm_and_si128(_mm_castpd_si128(_mm_add_pd(scaled01, offset)), fixedMask), half);
-  const __m128i fixed23 =
-      _mm_add_epi64(_mm_and_si128(_mm_castpd_si128(_mm_add_pd(scaled23, offset)), fixedMask), half);
-  // The low halves of the four 64-bit lanes, side by side.
-  const auto lowHalves = [](__m128i a, __m128i b) {
-    return _mm_castps_si128(
-        _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
-  };
+  const __m256i magnitudes = _mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFFFF));
+  // Values 0 1 4 5 in the lower half, 2 3 6 7 in the upper: see lowWords.
+  constexpr int kCrossed = _MM_SHUFFLE(3, 1, 2, 0);
+  const __m256i crossedMagnitudes = _mm256_permute4x64_epi64(magnitudes, kCrossed);
+  const __m256i crossedBiased = _mm256_permute4x64_epi64(biased, kCrossed);
+  __m256i nextLow;
+  __m256i nextHigh;
+  const __m256i fixedLow =
+      fixedPointOfFour(_mm256_castps256_ps128(_mm256_castsi256_ps(crossedMagnitudes)),
+                       _mm256_castsi256_si128(crossedBiased), nextLow);
+  const __m256i fixedHigh =
+      fixedPointOfFour(_mm256_extractf128_ps(_mm256_castsi256_ps(crossedMagnitudes), 1),
+                       _mm256_extracti128_si256(crossedBiased, 1), nextHigh);
   // A fraction (after the half) near 0 or, wrapping, near 1 lies near a midpoint.
-  const __m128i fractionMask = _mm_set1_epi32(kFractionMask);
-  const __m128i margin = _mm_set1_epi32(kMidpointMarginIn2ToMinus28);
-  const __m128i shifted =
-      _mm_and_si128(_mm_add_epi32(_mm_and_si128(lowHalves(fixed01, fixed23), fractionMask), margin),
-                    fractionMask);
-  const __m128i decided = _mm_cmpgt_epi32(shifted, _mm_add_epi32(margin, margin));
-  if (_mm_movemask_ps(_mm_castsi128_ps(decided)) != 0xF)
+  const __m256i fractionMask = _mm256_set1_epi32(kFractionMask);
+  const __m256i margin = _mm256_set1_epi32(kMidpointMarginIn2ToMinus28);
+  const __m256i shifted = _mm256_and_si256(
+      _mm256_add_epi32(_mm256_and_si256(lowWords(fixedLow, fixedHigh), fractionMask), margin),
+      fractionMask);
+  const __m256i decided = _mm256_cmpgt_epi32(shifted, _mm256_add_epi32(margin, margin));
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(decided)) != 0xFF)
     return false;
-  __m128i digits = lowHalves(_mm_srli_epi64(fixed01, kFractionBits),
-                             _mm_srli_epi64(fixed23, kFractionBits)); // 1000 … 10000
+  __m256i digits = lowWords(_mm256_srli_epi64(fixedLow, kFractionBits),
+                            _mm256_srli_epi64(fixedHigh, kFractionBits)); // 1000 … 10000
 
   // The exponent: the octave's, one more in its second decade, one more
   // where rounding carried (9.9995 → 0.1000E+02).
-  const __m128i nextDecade = lowHalves(_mm_castpd_si128(next01), _mm_castpd_si128(next23));
-  const __m128i carried = _mm_cmpeq_epi32(digits, _mm_set1_epi32(10000));
-  digits = _mm_add_epi32(digits, _mm_and_si128(carried, _mm_set1_epi32(1000 - 10000)));
-  const __m128i octave =
-      _mm_add_epi32(_mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(biased, _mm_set1_epi32(127)),
-                                                  _mm_set1_epi32(kLog10Of2In4096ths)),
-                                   12),
-                    _mm_set1_epi32(1));
-  const __m128i exponent = _mm_sub_epi32(_mm_sub_epi32(octave, nextDecade), carried);
+  const __m256i carried = _mm256_cmpeq_epi32(digits, _mm256_set1_epi32(10000));
+  digits = _mm256_add_epi32(digits, _mm256_and_si256(carried, _mm256_set1_epi32(1000 - 10000)));
+  const __m256i octave = _mm256_add_epi32(
+      _mm256_srai_epi32(_mm256_madd_epi16(_mm256_sub_epi32(biased, _mm256_set1_epi32(127)),
+                                          _mm256_set1_epi32(kLog10Of2In4096ths)),
+                        12),
+      _mm256_set1_epi32(1));
+  const __m256i exponent =
+      _mm256_sub_epi32(_mm256_sub_epi32(octave, lowWords(nextLow, nextHigh)), carried);
 
-  // Two digits a 16-bit lane: x / 100 = (x × 5243) >> 19 below 43699 and
-  // x / 10 = (x × 6592) >> 16 below 100, from the high half of the product.
-  const auto tensAndOnes = [](__m128i pairs) { // each 16-bit lane below 100
-    const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6592));
-    const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
-    return _mm_or_si128(tens, _mm_slli_epi16(ones, 8)); // tens first in memory
-  };
-  const __m128i high = _mm_srli_epi16(_mm_mulhi_epu16(digits, _mm_set1_epi16(5243)), 3);
-  const __m128i low = _mm_sub_epi16(digits, _mm_mullo_epi16(high, _mm_set1_epi16(100)));
-  const __m128i digitText =
-      _mm_add_epi8(tensAndOnes(_mm_or_si128(high, _mm_slli_epi32(low, 16))), _mm_set1_epi8('0'));
-  // "E+dd" or "E-dd": the magnitude's two digits in the upper 16 bits.
-  const __m128i negative = _mm_srai_epi32(exponent, 31);
-  const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(exponent, negative), negative);
-  const __m128i exponentText =
-      _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(0x30302B45),                       // "E+00"
-                                  _mm_and_si128(negative, _mm_set1_epi32(0x0200))), // '+' → '-'
-                    _mm_slli_epi32(tensAndOnes(magnitude), 16));
+  const __m256i high = _mm256_srli_epi16(_mm256_mulhi_epu16(digits, _mm256_set1_epi16(5243)), 3);
+  const __m256i low = _mm256_sub_epi16(digits, _mm256_mullo_epi16(high, _mm256_set1_epi16(100)));
+  const __m256i digitText = _mm256_add_epi8(
+      tensAndOnes(_mm256_or_si256(high, _mm256_slli_epi32(low, 16))), _mm256_set1_epi8('0'));
+  const __m256i negative = _mm256_srai_epi32(exponent, 31);
+  const __m256i exponentText = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_set1_epi32(0x30302B45),                          // "E+00"
+                       _mm256_and_si256(negative, _mm256_set1_epi32(0x0200))), // '+' → '-'
+      _mm256_slli_epi32(tensAndOnes(_mm256_abs_epi32(exponent)), 16));
+  // Each value's sign as a byte, all eight in each half.
+  const __m256i signWords = _mm256_srai_epi32(bits, 31);
+  const __m256i signShorts = _mm256_packs_epi32(signWords, signWords);
+  const __m256i signBytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(signShorts, signShorts),
+                                                        _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
+  const __m256i singles =
+      _mm256_xor_si256(load(kSingleCharacters), _mm256_and_si256(signBytes, load(kLeadFlips)));
 
-  // Per field: "0." or "-.", then the digits and the exponent, eight bytes.
-  const __m128i first = _mm_unpacklo_epi32(digitText, exponentText);
-  const __m128i second = _mm_unpackhi_epi32(digitText, exponentText);
-  // (_mm_storel_epi64 stores unaligned; _mm_storeh_pd would need a double's alignment.)
-  const auto store = [](char *field, __m128i bytes) {
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(field + 2), bytes);
-  };
-  store(fields[0], first);
-  store(fields[1], _mm_srli_si128(first, 8));
-  store(fields[2], second);
-  store(fields[3], _mm_srli_si128(second, 8));
-  const int signs = _mm_movemask_ps(x);
-  for (int i = 0; i < 4; ++i) {
-    fields[i][0] = (signs >> i & 1) != 0 ? '-' : '0';
-    fields[i][1] = '.';
+  for (const StepPiece &piece : pieces) {
+    const __m256i digitBytes = _mm256_shuffle_epi8(
+        _mm256_permutevar8x32_epi32(digitText, load(piece.digitWords)), load(piece.digitBytes));
+    const __m256i exponentBytes =
+        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(exponentText, load(piece.exponentWords)),
+                            load(piece.exponentBytes));
+    const __m256i singleBytes = _mm256_shuffle_epi8(singles, load(piece.singleBytes));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(block + piece.offset),
+                        _mm256_or_si256(_mm256_or_si256(digitBytes, exponentBytes), singleBytes));
   }
   return true;
 }
 
-constexpr std::size_t kBlockLines = 4;
-constexpr std::size_t kBlockValues = kBlockLines * kUsualFieldsPerLine; // five steps of four
-
-// Four whole lines: values in steps of four, each value at its place in its line.
-void placeFourLines(const float *values, char *text) {
-  // Unrolled, so that every place is a constant offset.
-#pragma GCC unroll 5
-  for (std::size_t step = 0; step < kBlockValues; step += 4) {
-    char *const fields[4] = {text + placeOf(step), text + placeOf(step + 1),
-                             text + placeOf(step + 2), text + placeOf(step + 3)};
-    if (!placeFourFields(values + step, fields))
-      for (std::size_t i = 0; i < 4; ++i)
-        writeUsualExponentFields({values + step + i, 1}, fields[i]);
-  }
-  for (std::size_t line = 1; line <= kBlockLines; ++line)
-    text[line * kLineSize - 1] = '\n';
+void placeEightLines(const float *values, char *text) {
+  for (std::size_t step = 0; step < kSteps; ++step)
+    if (!placeEightFields(values + step * kStep, kStepPieces[step], text))
+      placeFieldsOneByOne(values, step * kStep, kStep, text);
+  endLines(kBlockLines, text);
 }
 
 } // namespace
 
+// The lines after the last whole block of eight by the portable kernel.
 void writeExponentLines(std::span<const float> values, char *text) {
   std::size_t first = 0;
   for (; first + kBlockValues <= values.size(); first += kBlockValues) {
-    placeFourLines(values.data() + first, text);
+    placeEightLines(values.data() + first, text);
     text += kBlockLines * kLineSize;
   }
   portable::writeExponentLines(values.subspan(first), text);

@@ -1,6 +1,5 @@
 #include "kernels/avx512/avx512_kernels.h"
 
-#include "format/number_fields.h"
 #include "kernels/avx2/avx2_kernels.h"
 #include "kernels/avx512/halves.h"
 #include "kernels/shared.h"
@@ -208,12 +207,8 @@ bool placeSixteenFields(const float *values, std::size_t step, char *block) {
 void placeSixteenLines(const float *values, char *text) {
   for (std::size_t step = 0; step < kWideSteps; ++step)
     if (!placeSixteenFields(values + step * kWideStep, step, text))
-      for (std::size_t i = 0; i < kWideStep; ++i) {
-        const std::size_t value = step * kWideStep + i;
-        writeUsualExponentFields({values + value, 1}, text + placeOf(value));
-      }
-  for (std::size_t line = 1; line <= kWideBlockLines; ++line)
-    text[line * kLineSize - 1] = '\n';
+      placeFieldsOneByOne(values, step * kWideStep, kWideStep, text);
+  endLines(kWideBlockLines, text);
 }
 
 } // namespace

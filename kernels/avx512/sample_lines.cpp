@@ -36,15 +36,6 @@ constexpr std::int64_t kMidpointLow =
 constexpr std::int64_t kMidpointSpan = 2 * lanes::kMidpointMarginInDoubleUlps;
 constexpr std::int64_t kDoubleOfInteger = 0x4330000000000000; // 2^52: its low bits hold an integer
 constexpr std::int64_t kFloatSignBit = std::int64_t{1} << 31;
-// The powers of ten that are floats, padded to a register of sixteen with
-// ones, so that any lane's pick divides a zero mantissa to zero.
-constexpr auto kFloatPowerTable = [] {
-  std::array<float, 16> table{};
-  table.fill(1.0f);
-  for (int k = 0; k <= lanes::kMaxExactFloatPower; ++k)
-    table[static_cast<std::size_t>(k)] = lanes::kFloatPowers[k];
-  return table;
-}();
 
 // Lane 1 + k holds amplitude k's bytes "ddddxxls": the mantissa's four
 // digits, the exponent's two, the lead and the exponent's sign; lanes 0 and 7
@@ -88,7 +79,7 @@ bool roundInFloats(__m512i mantissa, __m512i power, __m512 &magnitudes) {
   if (exact != 0xFFFF)
     return false;
   // A zero mantissa beyond the table picks one of its entries (never zero).
-  const __m512 powers = _mm512_permutexvar_ps(distance, _mm512_loadu_ps(kFloatPowerTable.data()));
+  const __m512 powers = _mm512_permutexvar_ps(distance, _mm512_loadu_ps(kPaddedFloatPowers.data()));
   const __m512 floats = _mm512_cvtepi32_ps(mantissa);
   magnitudes =
       _mm512_mask_div_ps(_mm512_mul_ps(floats, powers),

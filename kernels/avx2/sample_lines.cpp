@@ -1,0 +1,361 @@
+#include "kernels/avx2/avx2_kernels.h"
+
+#include "kernels/portable/portable_kernels.h"
+#include "kernels/shared.h"
+#include "kernels/target_region.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+// A line's seven fields fill eight 32-bit lanes. AVX2 permutes bytes only
+// within each 128-bit half of a register, so the line is loaded as three
+// registers whose halves hold two neighbouring amplitudes each (16 columns
+// take one whole amplitude), plus its first 16 columns for the time. The
+// three are checked against the per-column ranges; one byte shuffle of each
+// half gathers every field's digits, exponent, lead and sign into a 64-bit
+// lane, and two multiply-adds make them integers. The fields are rounded in
+// lanes as the short conversion does: where every power of ten is a float,
+// by the same float operations; otherwise in doubles, the mantissa times the
+// double nearest 10^power, taken when no float midpoint lies within the
+// product's error and the value is a normal float. A line with a field that
+// is neither goes to the portable path, which decides it as ever.
+ZK_BEGIN_TARGET_AVX2
+namespace zk::avx2 {
+
+using namespace kernel_shared;
+
+namespace {
+
+namespace lanes = short_decimal_detail;
+
+constexpr int kNoColumn = -1;
+constexpr int kTimeField = static_cast<int>(kAmplitudes);
+constexpr int kNoField = kTimeField + 1;
+constexpr unsigned char kZeroByte = 0x80; // a shuffle index that gives zero
+
+// The columns of a field's eight bytes in its 64-bit lane: an amplitude's
+// "ddddxxls" (the mantissa's four digits, the exponent's two, the lead and
+// the exponent's sign), the time's four digits after the point and three
+// before it.
+constexpr std::array<int, 8> fieldColumns(int field) {
+  if (field == kTimeField) {
+    constexpr int t = kTimeStart;
+    return {t + 4, t + 5, t + 6, t + 7, t, t + 1, t + 2, kNoColumn};
+  }
+  const int f = static_cast<int>(kFirstAmplitudeStart + kAmplitudeStride * field);
+  return {f + 2, f + 3, f + 4, f + 5, f + 8, f + 9, f, f + 7};
+}
+
+// The two gathered registers, by the field of each 64-bit lane; the 32-bit
+// lanes of the rounding then hold fields 0 2 4 time 1 3 5 and none.
+constexpr std::array<int, 4> kFirstFields = {0, 2, 1, 3};
+constexpr std::array<int, 4> kSecondFields = {4, kTimeField, 5, kNoField};
+constexpr std::array<int, 8> kLaneFields = {0, 2, 4, kTimeField, 1, 3, 5, kNoField};
+
+// A loaded register: the first columns of its two halves. Source k holds
+// amplitudes 2k and 2k + 1; the head holds the time in its low half.
+struct Source {
+  std::size_t low;
+  std::size_t high;
+  std::array<int, 2> fields;
+};
+
+constexpr Source amplitudeSource(std::size_t k) {
+  const std::size_t low = kFirstAmplitudeStart + kAmplitudeStride * 2 * k - 6;
+  return {low,
+          std::min(low + 16, kLineWidth - 16),
+          {static_cast<int>(2 * k), static_cast<int>(2 * k + 1)}};
+}
+constexpr Source kSources[3] = {amplitudeSource(0), amplitudeSource(1), amplitudeSource(2)};
+constexpr Source kHead = {0, 0, {kTimeField, kNoField}};
+static_assert(kSources[0].low + 16 == kSources[0].high && kSources[1].low + 16 == kSources[1].high);
+static_assert(kSources[2].high + 16 == kLineWidth);
+
+// The shuffle that puts the fields of `source` into their lanes of a
+// register laid out as `fields`; the other bytes become zero.
+constexpr std::array<unsigned char, 32> gatherFrom(const Source &source,
+                                                   const std::array<int, 4> &fields) {
+  std::array<unsigned char, 32> index{};
+  index.fill(kZeroByte);
+  for (std::size_t lane = 0; lane < 4; ++lane) {
+    const std::size_t half = lane / 2;
+    if (fields[lane] == kNoField || fields[lane] != source.fields[half])
+      continue;
+    const std::array<int, 8> columns = fieldColumns(fields[lane]);
+    const int start = static_cast<int>(half == 0 ? source.low : source.high);
+    for (std::size_t i = 0; i < 8; ++i)
+      if (columns[i] != kNoColumn) {
+        if (columns[i] < start || columns[i] >= start + 16)
+          throw "a field outside its source's half";
+        index[8 * lane + i] = static_cast<unsigned char>(columns[i] - start);
+      }
+  }
+  return index;
+}
+
+constexpr auto kFirstFromSource0 = gatherFrom(kSources[0], kFirstFields);
+constexpr auto kFirstFromSource1 = gatherFrom(kSources[1], kFirstFields);
+constexpr auto kSecondFromSource2 = gatherFrom(kSources[2], kSecondFields);
+constexpr auto kSecondFromHead = gatherFrom(kHead, kSecondFields);
+
+// The per-column ranges of a source's two halves. The leads and the
+// exponents' signs, whose ranges hold more than their two characters, are
+// checked in the lanes.
+struct SourceRanges {
+  std::array<unsigned char, 32> low{};
+  std::array<unsigned char, 32> span{};
+};
+
+constexpr SourceRanges rangesOf(const Source &source) {
+  SourceRanges ranges;
+  for (std::size_t b = 0; b < 32; ++b) {
+    const std::size_t column = (b < 16 ? source.low : source.high - 16) + b;
+    ranges.low[b] = kRanges.low[column];
+    ranges.span[b] = kRanges.span[column];
+  }
+  return ranges;
+}
+constexpr SourceRanges kSourceRanges[3] = {rangesOf(kSources[0]), rangesOf(kSources[1]),
+                                           rangesOf(kSources[2])};
+// The sources cover every column from the time's point on; the head's
+// columns before it are checked as the time's.
+static_assert(kSources[0].low == kTimeStart + 3);
+
+// Byte weights of a 64-bit lane for the first multiply-add (two-digit
+// numbers), 16-bit weights for the second: an amplitude's mantissa and
+// exponent, the time's digits after and before the point.
+constexpr std::array<std::int8_t, 8> kAmplitudeByteWeights = {10, 1, 10, 1, 10, 1, 0, 0};
+constexpr std::array<std::int8_t, 8> kTimeByteWeights = {10, 1, 10, 1, 10, 1, 1, 0};
+constexpr std::array<std::int16_t, 4> kAmplitudePairWeights = {100, 1, 1, 0};
+constexpr std::array<std::int16_t, 4> kTimePairWeights = {100, 1, 10, 1};
+
+template <typename Weight, std::size_t kPerLane>
+constexpr std::array<Weight, 4 * kPerLane> weightsOf(const std::array<int, 4> &fields,
+                                                     const std::array<Weight, kPerLane> &amplitude,
+                                                     const std::array<Weight, kPerLane> &time) {
+  std::array<Weight, 4 * kPerLane> weights{};
+  for (std::size_t lane = 0; lane < 4; ++lane)
+    for (std::size_t i = 0; i < kPerLane; ++i)
+      weights[kPerLane * lane + i] = fields[lane] == kTimeField  ? time[i]
+                                     : fields[lane] < kTimeField ? amplitude[i]
+                                                                 : Weight{0};
+  return weights;
+}
+
+constexpr auto kFirstByteWeights = weightsOf(kFirstFields, kAmplitudeByteWeights, kTimeByteWeights);
+constexpr auto kSecondByteWeights =
+    weightsOf(kSecondFields, kAmplitudeByteWeights, kTimeByteWeights);
+constexpr auto kFirstPairWeights = weightsOf(kFirstFields, kAmplitudePairWeights, kTimePairWeights);
+constexpr auto kSecondPairWeights =
+    weightsOf(kSecondFields, kAmplitudePairWeights, kTimePairWeights);
+
+// Per 32-bit lane of the rounding: what the upper number (bytes 4-7 of the
+// field) is worth in the mantissa (the time's whole part), which of its
+// bytes make the value negative when '-', and which are the exponent.
+template <typename Value> constexpr std::array<Value, 8> perLane(Value amplitude, Value time) {
+  std::array<Value, 8> values{};
+  for (std::size_t lane = 0; lane < 8; ++lane)
+    values[lane] = kLaneFields[lane] == kTimeField  ? time
+                   : kLaneFields[lane] < kTimeField ? amplitude
+                                                    : Value{0};
+  return values;
+}
+constexpr auto kWholeScale = perLane<std::uint32_t>(0, 10000);
+constexpr auto kMinusSignBytes = perLane<std::uint32_t>(0x00FF0000, 0x00FFFFFF);
+constexpr auto kExponentLanes = perLane<std::uint32_t>(0xFFFFFFFF, 0);
+// An amplitude's lead is '0' or '-', its exponent's sign '+' or '-': the
+// upper bytes' characters other than '-', and the bytes that are neither.
+constexpr auto kOtherLeadAndSign = perLane<std::uint32_t>('+' << 24 | '0' << 16, 0);
+constexpr auto kNoLeadOrSign = perLane<std::uint32_t>(0x0000FFFF, 0xFFFFFFFF);
+// From the rounding's lanes to the amplitudes in order, then the time.
+constexpr auto kStoreOrder = [] {
+  std::array<std::int32_t, 8> order{};
+  for (std::size_t lane = 0; lane < 8; ++lane)
+    order[static_cast<std::size_t>(kLaneFields[lane])] = static_cast<std::int32_t>(lane);
+  return order;
+}();
+
+// The time's columns before the point, and those of them after the first.
+constexpr unsigned kTimeLeads = 0x7u << kTimeStart;
+constexpr unsigned kTimeLeadFollowers = 0x6u << kTimeStart;
+
+constexpr std::int32_t kMinPowerIndex = lanes::kMinPower - kMinDoublePower;
+constexpr std::int32_t kMaxPowerIndex = lanes::kMaxPower - kMinDoublePower;
+constexpr std::int64_t kMidpointLow =
+    static_cast<std::int64_t>(lanes::kFloatMidpoint - lanes::kMidpointMarginInDoubleUlps);
+constexpr std::int64_t kMidpointSpan = 2 * lanes::kMidpointMarginInDoubleUlps;
+constexpr std::int32_t kFloatSignBit = std::int32_t{1} << 31;
+
+template <typename Table> __m256i load(const Table &table) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table.data()));
+}
+
+__m256i loadSource(const unsigned char *columns, const Source &source) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(columns + source.high),
+                             reinterpret_cast<const __m128i *>(columns + source.low));
+}
+
+// Nonzero bytes where a column of the source lies outside its range or is a line end.
+__m256i outsideRanges(__m256i bytes, const SourceRanges &ranges) {
+  return _mm256_or_si256(
+      _mm256_subs_epu8(_mm256_sub_epi8(bytes, load(ranges.low)), load(ranges.span)),
+      _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')));
+}
+
+// Whether the head's first column is no line end and the time's columns
+// before the point are blanks, then an optional sign, then digits (no blank
+// or sign after anything but a blank).
+bool timeLeadsUsual(__m128i head) {
+  const auto maskOf = [](__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); };
+  const unsigned blanks = maskOf(_mm_cmpeq_epi8(head, _mm_set1_epi8(' ')));
+  const unsigned signs = maskOf(_mm_or_si128(_mm_cmpeq_epi8(head, _mm_set1_epi8('+')),
+                                             _mm_cmpeq_epi8(head, _mm_set1_epi8('-'))));
+  const __m128i offsets = _mm_sub_epi8(head, _mm_set1_epi8('0'));
+  const unsigned decimal = maskOf(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets));
+  const unsigned lineEnds = maskOf(_mm_cmpeq_epi8(head, _mm_set1_epi8('\n')));
+  return (lineEnds & 1) == 0 && ((blanks | signs | decimal) & kTimeLeads) == kTimeLeads &&
+         ((blanks | signs) & ~(blanks << 1) & kTimeLeadFollowers) == 0;
+}
+
+// The lanes' magnitudes as the portable path's float operations give them,
+// when every lane's power of ten is a float (or its mantissa zero): the
+// mantissa (below 2^24, a float) times or divided by it, one correctly
+// rounded operation on exact operands.
+bool roundInFloats(__m256i mantissa, __m256i power, __m256 &magnitudes) {
+  const __m256i distance = _mm256_abs_epi32(power);
+  const __m256i exact = _mm256_or_si256(
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes::kMaxExactFloatPower + 1), distance),
+      _mm256_cmpeq_epi32(mantissa, _mm256_setzero_si256()));
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(exact)) != 0xFF)
+    return false;
+  // A zero mantissa beyond the table picks one of its entries (never zero).
+  const __m256 powers = _mm256_blendv_ps(
+      _mm256_permutevar8x32_ps(_mm256_loadu_ps(kPaddedFloatPowers.data()), distance),
+      _mm256_permutevar8x32_ps(_mm256_loadu_ps(kPaddedFloatPowers.data() + 8), distance),
+      _mm256_castsi256_ps(_mm256_cmpgt_epi32(distance, _mm256_set1_epi32(7))));
+  const __m256 floats = _mm256_cvtepi32_ps(mantissa);
+  // The power's sign bit picks the division.
+  magnitudes = _mm256_blendv_ps(_mm256_mul_ps(floats, powers), _mm256_div_ps(floats, powers),
+                                _mm256_castsi256_ps(power));
+  return true;
+}
+
+// Four lanes' magnitudes by the short conversion's double path: true when
+// every lane is decided.
+bool roundInDoubles(__m128i mantissa, __m128i power, __m128 &magnitudes) {
+  const __m128i index = _mm_sub_epi32(power, _mm_set1_epi32(kMinDoublePower));
+  const __m128i clamped = _mm_min_epi32(_mm_max_epi32(index, _mm_set1_epi32(kMinPowerIndex)),
+                                        _mm_set1_epi32(kMaxPowerIndex));
+  const __m256d wide =
+      _mm256_mul_pd(_mm256_cvtepi32_pd(mantissa), _mm256_i32gather_pd(kDoublePowers, clamped, 8));
+  const __m256i below = _mm256_sub_epi64(
+      _mm256_and_si256(_mm256_castpd_si256(wide),
+                       _mm256_set1_epi64x(static_cast<std::int64_t>(lanes::kBelowFloatPrecision))),
+      _mm256_set1_epi64x(kMidpointLow));
+  const __m256i near =
+      _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(kMidpointSpan + 1), below),
+                       _mm256_cmpgt_epi64(below, _mm256_set1_epi64x(-1)));
+  const __m256d normal =
+      _mm256_and_pd(_mm256_cmp_pd(wide, _mm256_set1_pd(lanes::kMinNormal), _CMP_GE_OQ),
+                    _mm256_cmp_pd(wide, _mm256_set1_pd(lanes::kMax), _CMP_LE_OQ));
+  const __m256i inRange = _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(index, clamped));
+  const __m256i zero = _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(mantissa, _mm_setzero_si128()));
+  const __m256i decided = _mm256_or_si256(
+      zero, _mm256_andnot_si256(near, _mm256_and_si256(inRange, _mm256_castpd_si256(normal))));
+  if (_mm256_movemask_pd(_mm256_castsi256_pd(decided)) != 0xF)
+    return false;
+  magnitudes = _mm256_cvtpd_ps(wide);
+  return true;
+}
+
+// The fields' two numbers in each 64-bit lane: bytes 0-3 and 4-7, each by
+// its lane's weights, where blanks and signs count as zeros (the
+// subtraction saturates).
+__m256i fieldNumbers(__m256i fields, __m256i byteWeights, __m256i pairWeights) {
+  return _mm256_madd_epi16(
+      _mm256_maddubs_epi16(_mm256_subs_epu8(fields, _mm256_set1_epi8('0')), byteWeights),
+      pairWeights);
+}
+
+// The 32-bit lanes of the rounding from the gathered registers' halves of
+// their 64-bit lanes: the lower (`kUpper` false) or the upper.
+template <bool kUpper> __m256i laneHalves(__m256i first, __m256i second) {
+  constexpr int kPick = kUpper ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
+  return _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), kPick));
+}
+
+bool readLine(std::string_view line, float &time, float *amplitudes) {
+  if (line.size() < kLineWidth)
+    return false;
+  const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
+  const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(columns));
+  const __m256i source0 = loadSource(columns, kSources[0]);
+  const __m256i source1 = loadSource(columns, kSources[1]);
+  const __m256i source2 = loadSource(columns, kSources[2]);
+  const __m256i outside = _mm256_or_si256(_mm256_or_si256(outsideRanges(source0, kSourceRanges[0]),
+                                                          outsideRanges(source1, kSourceRanges[1])),
+                                          outsideRanges(source2, kSourceRanges[2]));
+  if (!_mm256_testz_si256(outside, outside) || !timeLeadsUsual(head))
+    return false;
+  const __m256i first = _mm256_or_si256(_mm256_shuffle_epi8(source0, load(kFirstFromSource0)),
+                                        _mm256_shuffle_epi8(source1, load(kFirstFromSource1)));
+  const __m256i second =
+      _mm256_or_si256(_mm256_shuffle_epi8(source2, load(kSecondFromSource2)),
+                      _mm256_shuffle_epi8(_mm256_castsi128_si256(head), load(kSecondFromHead)));
+  const __m256i firstNumbers =
+      fieldNumbers(first, load(kFirstByteWeights), load(kFirstPairWeights));
+  const __m256i secondNumbers =
+      fieldNumbers(second, load(kSecondByteWeights), load(kSecondPairWeights));
+  const __m256i lower = laneHalves<false>(firstNumbers, secondNumbers);
+  const __m256i upper = laneHalves<true>(firstNumbers, secondNumbers);
+  // The upper number is the time's whole part (below 1000: a 16-bit lane).
+  const __m256i mantissa = _mm256_add_epi32(lower, _mm256_madd_epi16(upper, load(kWholeScale)));
+  const __m256i upperBytes = laneHalves<true>(first, second);
+  const __m256i minus = _mm256_cmpeq_epi8(upperBytes, _mm256_set1_epi8('-'));
+  const __m256i leadsAndSigns =
+      _mm256_or_si256(_mm256_or_si256(minus, load(kNoLeadOrSign)),
+                      _mm256_cmpeq_epi8(upperBytes, load(kOtherLeadAndSign)));
+  if (!_mm256_testc_si256(leadsAndSigns, _mm256_set1_epi8(-1)))
+    return false;
+  // The exponent's sign is the top byte of the upper number's bytes.
+  const __m256i negativeExponent = _mm256_srai_epi32(minus, 31);
+  const __m256i exponent = _mm256_and_si256(upper, load(kExponentLanes));
+  const __m256i power = _mm256_sub_epi32(
+      _mm256_sub_epi32(_mm256_xor_si256(exponent, negativeExponent), negativeExponent),
+      _mm256_set1_epi32(kDecimals));
+  __m256 magnitudes;
+  if (!roundInFloats(mantissa, power, magnitudes)) {
+    __m128 low;
+    __m128 high;
+    if (!roundInDoubles(_mm256_castsi256_si128(mantissa), _mm256_castsi256_si128(power), low) ||
+        !roundInDoubles(_mm256_extracti128_si256(mantissa, 1), _mm256_extracti128_si256(power, 1),
+                        high))
+      return portable::readUsualLine(line, time, amplitudes);
+    magnitudes = _mm256_set_m128(high, low);
+  }
+  const __m256i signs = _mm256_slli_epi32(
+      _mm256_min_epu32(_mm256_and_si256(minus, load(kMinusSignBytes)), _mm256_set1_epi32(1)), 31);
+  static_assert(kFloatSignBit == std::int32_t{1} << 31);
+  const __m256 values = _mm256_permutevar8x32_ps(
+      _mm256_or_ps(magnitudes, _mm256_castsi256_ps(signs)), load(kStoreOrder));
+  const __m128 upperValues = _mm256_extractf128_ps(values, 1);
+  _mm_storeu_ps(amplitudes, _mm256_castps256_ps128(values));
+  _mm_storel_pi(reinterpret_cast<__m64 *>(amplitudes + 4), upperValues);
+  time = _mm_cvtss_f32(_mm_movehl_ps(upperValues, upperValues));
+  return true;
+}
+
+} // namespace
+
+// Flattened: the lines' reading inlined into the loop keeps its constants in
+// registers from one line to the next.
+[[gnu::flatten]] std::size_t readUsualLines(std::string_view text, std::size_t maxLines,
+                                            float *times, float *amplitudeRows,
+                                            std::size_t &length) {
+  return readLinesWith<readLine>(text, maxLines, times, amplitudeRows, length);
+}
+
+} // namespace zk::avx2
+ZK_END_TARGET
