@@ -1,5 +1,6 @@
 #include "output/section/section_paths.h"
 
+#include "format/integer_text.h"
 #include "output/section/section_time.h"
 
 #include <algorithm>
@@ -57,14 +58,11 @@ public:
   void point(char command, int x, int y) {
     if (batch_.size() - used_ < kLongestPoint)
       flush();
-    char *const end = batch_.data() + batch_.size();
     char *out = batch_.data() + used_;
     *out++ = command;
-    out = std::to_chars(out, end, x).ptr;
-    // The room checked above holds both numbers; the bound keeps the compiler from doubting it.
-    out = std::min(out, end - kLongestPoint / 2);
+    out = writeInteger(out, x);
     *out++ = ' ';
-    out = std::to_chars(out, end, y).ptr;
+    out = writeInteger(out, y);
     used_ = static_cast<std::size_t>(out - batch_.data());
   }
   void start(char kind, int number, char letter) {
@@ -78,30 +76,39 @@ public:
   }
 
 private:
-  // A command, a blank and two ints of at most 11 characters.
-  static constexpr std::ptrdiff_t kLongestPoint = 24;
+  // A command, a blank and two ints.
+  static constexpr std::size_t kLongestPoint = 2 + 2 * kLongestInteger;
 
   TextSink &sink_;
   std::array<char, 1024> batch_{};
   std::size_t used_ = 0;
 };
 
-// Calls point(x, y, first) for every point of the decimated columns, in path
-// units, `first` at the start of a subpath, and end(points) after each
-// subpath; a gap or a column without a finite sample ends one.
-template <typename Point, typename End>
-void walkPoints(std::span<const ColumnExtremes> columns, const PathMapping &mapping, Point point,
-                End end) {
-  int points = 0;
+// A point of the path in path units; `first` starts a subpath. (No member
+// initializers: a component's array is filled before it is read.)
+struct PathPoint {
+  int x;
+  int y;
+  bool first;
+};
+
+// Up to two points a column: where its extremes lie, in the order of time.
+using PathPoints = std::array<PathPoint, 2 * kSectionColumns>;
+
+// The points of the decimated columns (at most kSectionColumns), their count
+// returned; a gap or a column without a finite sample ends a subpath.
+std::size_t collectPoints(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
+                          PathPoints &points) {
+  std::size_t used = 0;
+  bool first = true;
   const auto add = [&](std::int32_t index, float value) {
-    point(pathUnit(mapping.offset + index * mapping.across, mapping.limit),
-          pathUnit(value * mapping.up, mapping.limit), points++ == 0);
+    points[used++] = {pathUnit(mapping.offset + index * mapping.across, mapping.limit),
+                      pathUnit(value * mapping.up, mapping.limit), first};
+    first = false;
   };
-  for (const ColumnExtremes &column : columns) {
+  for (const ColumnExtremes &column : columns.first(std::min(columns.size(), kSectionColumns))) {
     if (column.gap || column.lowIndex < 0) {
-      if (points > 0)
-        end(points);
-      points = 0;
+      first = true;
       continue;
     }
     const bool lowFirst = column.lowIndex <= column.highIndex;
@@ -109,8 +116,12 @@ void walkPoints(std::span<const ColumnExtremes> columns, const PathMapping &mapp
     if (column.lowIndex != column.highIndex)
       add(lowFirst ? column.highIndex : column.lowIndex, lowFirst ? column.high : column.low);
   }
-  if (points > 0)
-    end(points);
+  return used;
+}
+
+// Whether point `i` of `count` is the last of its subpath.
+bool endsSubpath(const PathPoints &points, std::size_t i, std::size_t count) {
+  return i + 1 == count || points[i + 1].first;
 }
 
 } // namespace
@@ -145,15 +156,17 @@ PathMapping pathMapping(const SectionFrame &frame, const SectionTraces &traces, 
 // cut there, so that nothing below it is filled.
 void writeComponentPaths(TextSink &out, bool fill, int number, char letter,
                          std::span<const ColumnExtremes> columns, const PathMapping &mapping) {
+  PathPoints points;
+  const std::size_t count = collectPoints(columns, mapping, points);
   PathText path(out);
   path.start('t', number, letter);
-  walkPoints(
-      columns, mapping, [&](int x, int y, bool first) { path.point(first ? 'M' : 'L', x, y); },
-      [&](int points) {
-        // A lone point is drawn as a short level stroke through it.
-        if (points == 1)
-          path.append("m-20 0h40");
-      });
+  for (std::size_t i = 0; i < count; ++i) {
+    const PathPoint &point = points[i];
+    path.point(point.first ? 'M' : 'L', point.x, point.y);
+    // A lone point is drawn as a short level stroke through it.
+    if (point.first && endsSubpath(points, i, count))
+      path.append("m-20 0h40");
+  }
   path.append("\"/>\n");
   path.flush();
   if (!fill)
@@ -161,23 +174,22 @@ void writeComponentPaths(TextSink &out, bool fill, int number, char letter,
   path.start('f', number, letter);
   int lastX = 0;
   int lastY = 0;
-  walkPoints(
-      columns, mapping,
-      [&](int x, int y, bool first) {
-        if (first) {
-          path.point('M', x, 0);
-        } else if ((lastY < 0 && y > 0) || (lastY > 0 && y < 0)) {
-          const double crossing = lastX + (x - lastX) * (static_cast<double>(lastY) / (lastY - y));
-          path.point('L', nearestInteger(crossing), 0);
-        }
-        path.point('L', x, std::min(y, 0));
-        lastX = x;
-        lastY = y;
-      },
-      [&](int) {
-        path.point('L', lastX, 0);
-        path.append("Z");
-      });
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [x, y, first] = points[i];
+    if (first) {
+      path.point('M', x, 0);
+    } else if ((lastY < 0 && y > 0) || (lastY > 0 && y < 0)) {
+      const double crossing = lastX + (x - lastX) * (static_cast<double>(lastY) / (lastY - y));
+      path.point('L', nearestInteger(crossing), 0);
+    }
+    path.point('L', x, std::min(y, 0));
+    lastX = x;
+    lastY = y;
+    if (endsSubpath(points, i, count)) {
+      path.point('L', lastX, 0);
+      path.append("Z");
+    }
+  }
   path.append("\"/>\n");
   path.flush();
 }
