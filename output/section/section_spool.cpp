@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -20,24 +21,45 @@ struct SpoolRecord {
   std::int32_t columns = 0;
 };
 
-void spoolWrite(SectionSpool &spool, const void *data, std::size_t size) {
-  if (spool.error == 0)
-    spool.error = writeAll(spool.descriptor, {static_cast<const char *>(data), size});
+void flushSpool(SectionSpool &spool) {
+  if (spool.error == 0 && spool.used > 0)
+    spool.error = writeAll(spool.descriptor, {spool.buffer.data(), spool.used});
+  spool.used = 0;
 }
 
-// read(2) until `size` bytes are read; false at the end of the file or a failure.
+void spoolWrite(SectionSpool &spool, const void *data, std::size_t size) {
+  if (size > spool.buffer.size() - spool.used)
+    flushSpool(spool);
+  if (size > spool.buffer.size()) {
+    if (spool.error == 0)
+      spool.error = writeAll(spool.descriptor, {static_cast<const char *>(data), size});
+    return;
+  }
+  std::memcpy(spool.buffer.data() + spool.used, data, size);
+  spool.used += size;
+}
+
+// Fills `data` with the next `size` bytes, from the buffer and read(2) into
+// it as it runs out; false at the end of the file or a failure.
 bool spoolRead(SectionSpool &spool, void *data, std::size_t size) {
   auto *const bytes = static_cast<char *>(data);
   std::size_t done = 0;
   while (spool.error == 0 && done < size) {
-    const ssize_t got = ::read(spool.descriptor, bytes + done, size - done);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0) {
-      spool.error = got < 0 ? errno : EIO;
-      break;
+    if (spool.taken == spool.used) {
+      const ssize_t got = ::read(spool.descriptor, spool.buffer.data(), spool.buffer.size());
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0) {
+        spool.error = got < 0 ? errno : EIO;
+        break;
+      }
+      spool.taken = 0;
+      spool.used = static_cast<std::size_t>(got);
     }
-    done += static_cast<std::size_t>(got);
+    const std::size_t part = std::min(size - done, spool.used - spool.taken);
+    std::memcpy(bytes + done, spool.buffer.data() + spool.taken, part);
+    spool.taken += part;
+    done += part;
   }
   return spool.error == 0;
 }
@@ -55,6 +77,8 @@ bool openSpool(SectionSpool &spool, const std::string &path, std::string &failur
     return false;
   }
   spool.components = 0;
+  spool.used = 0;
+  spool.taken = 0;
   return true;
 }
 
@@ -67,6 +91,8 @@ void spoolComponent(SectionSpool &spool, std::int32_t trace, std::int32_t panel,
 }
 
 void rewindSpool(SectionSpool &spool) {
+  flushSpool(spool);
+  spool.taken = 0;
   if (spool.error == 0 && ::lseek(spool.descriptor, 0, SEEK_SET) != 0)
     spool.error = errno;
 }

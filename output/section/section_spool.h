@@ -6,6 +6,7 @@
 
 #include "output/section/column_extremes.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,10 +14,15 @@
 
 namespace zk {
 
+// Components pass through `buffer` both ways, some ten of them a system call
+// where each would take two.
 struct SectionSpool {
   int descriptor = -1;
   std::size_t components = 0; // in the file
   int error = 0;              // errno of the first failure, 0 while all went well
+  std::array<char, std::size_t{1} << 16> buffer;
+  std::size_t used = 0;  // bytes in `buffer`: waiting to be written, or read back
+  std::size_t taken = 0; // of those read back, the ones already handed out
 };
 
 // Creates an unnamed file in $TMPDIR (or /tmp): nothing is left behind, even
@@ -24,11 +30,12 @@ struct SectionSpool {
 // picture's `path`, the directory and the reason.
 bool openSpool(SectionSpool &spool, const std::string &path, std::string &failure);
 
-// Appends one component's columns.
+// Appends one component's columns (in the file after a rewind).
 void spoolComponent(SectionSpool &spool, std::int32_t trace, std::int32_t panel,
                     std::span<const ColumnExtremes> columns);
 
-// Starts reading the components back from the first.
+// Writes out what is buffered and starts reading the components back from
+// the first.
 void rewindSpool(SectionSpool &spool);
 
 // The next component read back: its trace and panel, and its columns in
