@@ -1,6 +1,5 @@
 #include "processing/zero_phase_filter.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <complex>
@@ -95,76 +94,31 @@ ZeroPhaseFilter designButterworth(const FilterBand &band, double samplingInterva
 
 namespace {
 
-// One value of each of `Count` sections, section k in lane k.
-template <int Count> struct LaneTypes;
-template <> struct LaneTypes<2> {
-  using Values = double __attribute__((vector_size(2 * sizeof(double))));
-};
-template <> struct LaneTypes<4> {
-  using Values = double __attribute__((vector_size(4 * sizeof(double))));
-};
-template <int Count> using Lanes = typename LaneTypes<Count>::Values;
-
-// One pass of `Count` sections whose numerator is (1, N1, N2) over `size`
-// samples, `input(i)` the i-th taken and `output(i, y)` the i-th given, from
-// rest in the transposed direct form, the gain applied to the output.
-// Each sample is a chain through every section, and each section waits on its
-// own previous output: run one after the other, a sample would wait on the
-// whole cascade. So the cascade is skewed: at step i section k takes sample
-// i − k, the output of section k − 1 one step earlier, and the sections'
-// recurrences, independent within a step, run side by side in the lanes of one
-// vector, each with the operations and order of its own. In the first Count −
-// 1 steps the sections that have no sample yet are held at rest; in the last
-// Count − 1 section 0 takes zeros, whose outputs only the sections already
-// done see.
-template <int Count, int N1, int N2, class Input, class Output>
-void runPass(const ZeroPhaseFilter &filter, std::size_t size, Input input, Output output) {
-  if (size == 0)
-    return;
-  Lanes<Count> a1, a2;
-  for (int s = 0; s < Count; ++s) {
-    a1[s] = filter.sections[s].a1;
-    a2[s] = filter.sections[s].a2;
-  }
-  constexpr double n1 = N1, n2 = N2;
-  Lanes<Count> y{}, state0{}, state1{};
-  const auto step = [&](double x) {
-    // Section 0 takes x, each later one the output of the one before it.
-    Lanes<Count> in;
-    in[0] = x;
-    for (int s = 1; s < Count; ++s)
-      in[s] = y[s - 1];
-    y = in + state0;
-    state0 = (N1 == 0 ? state1 : n1 * in + state1) - a1 * y;
-    state1 = n2 * in - a2 * y;
-  };
-  constexpr std::size_t lag = Count - 1;
-  for (std::size_t i = 0; i < lag; ++i) {
-    step(i < size ? input(i) : 0.0);
-    for (std::size_t s = i + 1; s < Count; ++s)
-      state0[s] = state1[s] = 0.0;
-  }
-  for (std::size_t i = lag; i < size; ++i) {
-    step(input(i));
-    output(i - lag, y[Count - 1] * filter.gain);
-  }
-  for (std::size_t i = std::max(size, lag); i < size + lag; ++i) {
-    step(0.0);
-    output(i - lag, y[Count - 1] * filter.gain);
-  }
-}
-
-// Both passes, the forward one kept in `scratch` for the backward one.
+// Both passes of `Count` sections whose numerator is (1, N1, N2), each pass
+// from rest in the transposed direct form, the gain applied to each pass's
+// output. The constants let the sections' states stay in registers, and the
+// product of y comes last, so that the next sample waits on one
+// multiplication and one subtraction of each section.
 template <int Count, int N1, int N2>
 void runPasses(const ZeroPhaseFilter &filter, std::span<const float> samples,
                std::span<float> filtered, FilterScratch &scratch) {
-  const std::size_t size = samples.size();
-  runPass<Count, N1, N2>(
-      filter, size, [&](std::size_t i) { return static_cast<double>(samples[i]); },
-      [&](std::size_t i, double y) { scratch.forward[i] = y; });
-  runPass<Count, N1, N2>(
-      filter, size, [&](std::size_t i) { return scratch.forward[size - 1 - i]; },
-      [&](std::size_t i, double y) { filtered[size - 1 - i] = static_cast<float>(y); });
+  const std::array<SecondOrderSection, kButterworthPoles> sections = filter.sections;
+  std::array<std::array<double, 2>, Count> state{};
+  const auto step = [&](double x) {
+    for (int s = 0; s < Count; ++s) {
+      const SecondOrderSection &c = sections[s];
+      const double y = x + state[s][0];
+      state[s][0] = (N1 == 0 ? state[s][1] : N1 * x + state[s][1]) - c.a1 * y;
+      state[s][1] = N2 * x - c.a2 * y;
+      x = y;
+    }
+    return x * filter.gain;
+  };
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    scratch.forward[i] = step(samples[i]);
+  state = {};
+  for (std::size_t i = samples.size(); i-- > 0;)
+    filtered[i] = static_cast<float>(step(scratch.forward[i]));
 }
 
 } // namespace
