@@ -1,0 +1,41 @@
+// The record section's zero-phase filter over one drawn component of 8192
+// samples, forward and backward, for each kind: a band-pass runs four
+// sections each way, a low-pass or high-pass two.
+#include "bench/benchmark_input.h"
+
+#include "processing/zero_phase_filter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace zk {
+namespace {
+
+constexpr std::size_t kTraceSamples = 8192;
+
+void BM_FilterZeroPhase(benchmark::State &state, FilterBand band) {
+  const std::vector<float> &values = writtenComponentValues();
+  const std::span<const float> samples(values.data(), kTraceSamples);
+  const ZeroPhaseFilter filter = designButterworth(band, kBenchmarkSamplingInterval);
+  const auto scratch = std::make_unique<FilterScratch>();
+  std::vector<float> filtered(kTraceSamples);
+  for (auto _ : state) {
+    filterZeroPhase(filter, samples, filtered, *scratch);
+    benchmark::DoNotOptimize(filtered.data());
+    benchmark::ClobberMemory();
+  }
+  // A field here is one sample of the component, through both passes.
+  reportTimePerField(state, kTraceSamples);
+}
+BENCHMARK_CAPTURE(BM_FilterZeroPhase, lowpass, FilterBand{FilterKind::lowpass, 2.0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FilterZeroPhase, highpass, FilterBand{FilterKind::highpass, 1.0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FilterZeroPhase, bandpass, FilterBand{FilterKind::bandpass, 0.5, 5.0})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace zk
