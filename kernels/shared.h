@@ -159,6 +159,60 @@ std::size_t readLinesWith(std::string_view text, std::size_t maxLines, float *ti
   return lines;
 }
 
+// Two lines at `columns`, each of the usual width and ended by `kEndWidth`
+// characters: true with both lines' values when the vector kernel takes
+// the pair whole; false, nothing written, otherwise.
+using PairReadFunction = bool (*)(const unsigned char *columns, float *times, float *amplitudeRows);
+
+// Up to `pairs` pairs from `columns` by `readPair`, as long as it takes them.
+template <PairReadFunction readPair, std::size_t kEndWidth>
+std::size_t readPairsWith(const unsigned char *columns, std::size_t pairs, float *times,
+                          float *amplitudeRows) {
+  constexpr std::size_t kPairWidth = 2 * (kLineWidth + kEndWidth);
+  std::size_t taken = 0;
+  for (; taken < pairs; ++taken)
+    if (!readPair(columns + kPairWidth * taken, times + 2 * taken,
+                  amplitudeRows + 2 * kAmplitudes * taken))
+      break;
+  return taken;
+}
+
+// The usual lines at the start of `text`: pairs ended alike by `readLfPair`
+// ("\n") or `readCrLfPair` ("\r\n") as long as they last, then the line they
+// stopped at (or the last of an odd number) alone by `readLine`.
+template <PairReadFunction readLfPair, PairReadFunction readCrLfPair, LineReadFunction readLine>
+std::size_t readLinesInPairsWith(std::string_view text, std::size_t maxLines, float *times,
+                                 float *amplitudeRows, std::size_t &length) {
+  std::size_t lines = 0;
+  std::size_t taken = 0;
+  while (lines < maxLines) {
+    const std::string_view rest = text.substr(taken);
+    const std::size_t lineLength = usualLineLength(rest);
+    if (lineLength == 0)
+      break;
+    const std::size_t pairs = std::min((maxLines - lines) / 2, rest.size() / (2 * lineLength));
+    const auto *columns = reinterpret_cast<const unsigned char *>(rest.data());
+    float *const pairTimes = times + lines;
+    float *const pairRows = amplitudeRows + kAmplitudes * lines;
+    const std::size_t paired =
+        lineLength == kLineWidth + 1
+            ? readPairsWith<readLfPair, 1>(columns, pairs, pairTimes, pairRows)
+            : readPairsWith<readCrLfPair, 2>(columns, pairs, pairTimes, pairRows);
+    lines += 2 * paired;
+    taken += 2 * lineLength * paired;
+    if (lines == maxLines)
+      break;
+    std::size_t loneLength = 0;
+    if (readLinesWith<readLine>(text.substr(taken), 1, times + lines,
+                                amplitudeRows + kAmplitudes * lines, loneLength) == 0)
+      break;
+    ++lines;
+    taken += loneLength;
+  }
+  length = taken;
+  return lines;
+}
+
 // ---------------------------------------------------------------------------
 // The exponent lines
 

@@ -408,53 +408,15 @@ bool readPairAvx512(const unsigned char *columns, float *times, float *amplitude
   return true;
 }
 
-// Up to `pairs` pairs from `columns`, as long as the lanes take them.
-template <std::size_t kEndWidth>
-std::size_t readPairsAvx512(const unsigned char *columns, std::size_t pairs, float *times,
-                            float *amplitudeRows) {
-  std::size_t taken = 0;
-  for (; taken < pairs; ++taken)
-    if (!readPairAvx512<kEndWidth>(columns + LinePair<kEndWidth>::kWidth * taken, times + 2 * taken,
-                                   amplitudeRows + 2 * kAmplitudes * taken))
-      break;
-  return taken;
-}
-
-// Pairs as long as they last, then the line they stopped at (or the last of
-// an odd number) alone. Flattened: the lines' reading inlined into the loops
-// keeps its constants in registers from one pair to the next.
 } // namespace
 
+// Flattened: the lines' reading inlined into the loops keeps its constants
+// in registers from one pair to the next.
 [[gnu::flatten]] std::size_t readUsualLines(std::string_view text, std::size_t maxLines,
                                             float *times, float *amplitudeRows,
                                             std::size_t &length) {
-  std::size_t lines = 0;
-  std::size_t taken = 0;
-  while (lines < maxLines) {
-    const std::string_view rest = text.substr(taken);
-    const std::size_t lineLength = usualLineLength(rest);
-    if (lineLength == 0)
-      break;
-    const std::size_t pairs = std::min((maxLines - lines) / 2, rest.size() / (2 * lineLength));
-    const auto *columns = reinterpret_cast<const unsigned char *>(rest.data());
-    float *const pairTimes = times + lines;
-    float *const pairRows = amplitudeRows + kAmplitudes * lines;
-    const std::size_t paired = lineLength == kLineWidth + 1
-                                   ? readPairsAvx512<1>(columns, pairs, pairTimes, pairRows)
-                                   : readPairsAvx512<2>(columns, pairs, pairTimes, pairRows);
-    lines += 2 * paired;
-    taken += 2 * lineLength * paired;
-    if (lines == maxLines)
-      break;
-    std::size_t loneLength = 0;
-    if (readLinesWith<readAvx512>(text.substr(taken), 1, times + lines,
-                                  amplitudeRows + kAmplitudes * lines, loneLength) == 0)
-      break;
-    ++lines;
-    taken += loneLength;
-  }
-  length = taken;
-  return lines;
+  return readLinesInPairsWith<readPairAvx512<1>, readPairAvx512<2>, readAvx512>(
+      text, maxLines, times, amplitudeRows, length);
 }
 
 } // namespace zk::avx512
