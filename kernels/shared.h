@@ -273,6 +273,30 @@ inline void endLines(std::size_t lines, char *text) {
     text[line * kLineSize - 1] = '\n';
 }
 
+// Values `step` × kStep … of a block's values at `values`, placed in the
+// block's lines at `block`; false, nothing written, where the step declines.
+using StepPlaceFunction = bool (*)(const float *values, std::size_t step, char *block);
+
+// Whole blocks of `kBlockLines` lines, each `kStep` values a step by
+// `placeStep` (the values of a step it declines one by one) and then its line
+// ends, and the lines after the last whole block by `writeRest`.
+template <std::size_t kBlockLines, std::size_t kStep, StepPlaceFunction placeStep,
+          void (*writeRest)(std::span<const float>, char *)>
+void writeBlocksWith(std::span<const float> values, char *text) {
+  constexpr std::size_t kBlockValues = kBlockLines * kUsualFieldsPerLine;
+  static_assert(kBlockValues % kStep == 0);
+  std::size_t first = 0;
+  for (; first + kBlockValues <= values.size(); first += kBlockValues) {
+    const float *const block = values.data() + first;
+    for (std::size_t step = 0; step < kBlockValues / kStep; ++step)
+      if (!placeStep(block, step, text))
+        placeFieldsOneByOne(block, step * kStep, kStep, text);
+    endLines(kBlockLines, text);
+    text += kBlockLines * kLineSize;
+  }
+  writeRest(values.subspan(first), text);
+}
+
 // ---------------------------------------------------------------------------
 // The record section's columns
 

@@ -159,11 +159,11 @@ __m256i lowWords(__m256i first, __m256i second) {
       _mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
-// Eight values' text in the block at `block`, by the step's pieces; false
-// (nothing written) where the SSE2 step would decline one of them.
-bool placeEightFields(const float *values, const std::array<StepPiece, kPiecesPerStep> &pieces,
-                      char *block) {
-  const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(values));
+// The text of the block's values `step` × 8 … in the block at `block`, by
+// the step's pieces; false (nothing written) where the SSE2 step would
+// decline one of them.
+bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
+  const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(blockValues + step * kStep));
   const __m256i biased = _mm256_srli_epi32(_mm256_slli_epi32(bits, 1), 24);
   const __m256i unusual = _mm256_or_si256(_mm256_cmpeq_epi32(biased, _mm256_setzero_si256()),
                                           _mm256_cmpeq_epi32(biased, _mm256_set1_epi32(255)));
@@ -223,7 +223,7 @@ bool placeEightFields(const float *values, const std::array<StepPiece, kPiecesPe
   const __m256i singles =
       _mm256_xor_si256(load(kSingleCharacters), _mm256_and_si256(signBytes, load(kLeadFlips)));
 
-  for (const StepPiece &piece : pieces) {
+  for (const StepPiece &piece : kStepPieces[step]) {
     const __m256i digitBytes = _mm256_shuffle_epi8(
         _mm256_permutevar8x32_epi32(digitText, load(piece.digitWords)), load(piece.digitBytes));
     const __m256i exponentBytes =
@@ -236,23 +236,11 @@ bool placeEightFields(const float *values, const std::array<StepPiece, kPiecesPe
   return true;
 }
 
-void placeEightLines(const float *values, char *text) {
-  for (std::size_t step = 0; step < kSteps; ++step)
-    if (!placeEightFields(values + step * kStep, kStepPieces[step], text))
-      placeFieldsOneByOne(values, step * kStep, kStep, text);
-  endLines(kBlockLines, text);
-}
-
 } // namespace
 
 // The lines after the last whole block of eight by the portable kernel.
 void writeExponentLines(std::span<const float> values, char *text) {
-  std::size_t first = 0;
-  for (; first + kBlockValues <= values.size(); first += kBlockValues) {
-    placeEightLines(values.data() + first, text);
-    text += kBlockLines * kLineSize;
-  }
-  portable::writeExponentLines(values.subspan(first), text);
+  writeBlocksWith<kBlockLines, kStep, placeEightFields, portable::writeExponentLines>(values, text);
 }
 
 } // namespace zk::avx2
