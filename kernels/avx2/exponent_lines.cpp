@@ -1,5 +1,6 @@
 #include "kernels/avx2/avx2_kernels.h"
 
+#include "kernels/avx2/lane_words.h"
 #include "kernels/portable/portable_kernels.h"
 #include "kernels/shared.h"
 #include "kernels/target_region.h"
@@ -128,13 +129,17 @@ constexpr auto kLeadFlips = [] {
   return flips;
 }();
 
+__m256i laneWord(std::int32_t word) {
+  return _mm256_set1_epi32(word);
+}
+
 template <typename Table> __m256i load(const Table &table) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table.data()));
 }
 
 __m256i tensAndOnes(__m256i pairs) { // each 16-bit lane below 100
-  const __m256i tens = _mm256_mulhi_epu16(pairs, _mm256_set1_epi16(6592));
-  const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
+  const __m256i tens = _mm256_mulhi_epu16(pairs, laneWord(kLaneWords.tensOfPairs));
+  const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, laneWord(kLaneWords.tens)));
   return _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
 }
 
@@ -165,11 +170,12 @@ __m256i lowWords(__m256i first, __m256i second) {
 bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
   const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(blockValues + step * kStep));
   const __m256i biased = _mm256_srli_epi32(_mm256_slli_epi32(bits, 1), 24);
-  const __m256i unusual = _mm256_or_si256(_mm256_cmpeq_epi32(biased, _mm256_setzero_si256()),
-                                          _mm256_cmpeq_epi32(biased, _mm256_set1_epi32(255)));
+  const __m256i unusual =
+      _mm256_or_si256(_mm256_cmpeq_epi32(biased, _mm256_setzero_si256()),
+                      _mm256_cmpeq_epi32(biased, laneWord(kLaneWords.biasedInfinity)));
   if (!_mm256_testz_si256(unusual, unusual))
     return false;
-  const __m256i magnitudes = _mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFFFF));
+  const __m256i magnitudes = _mm256_and_si256(bits, laneWord(kLaneWords.magnitudeBits));
   // Values 0 1 4 5 in the lower half, 2 3 6 7 in the upper: see lowWords.
   constexpr int kCrossed = _MM_SHUFFLE(3, 1, 2, 0);
   const __m256i crossedMagnitudes = _mm256_permute4x64_epi64(magnitudes, kCrossed);
@@ -183,12 +189,12 @@ bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
       fixedPointOfFour(_mm256_extractf128_ps(_mm256_castsi256_ps(crossedMagnitudes), 1),
                        _mm256_extracti128_si256(crossedBiased, 1), nextHigh);
   // A fraction (after the half) near 0 or, wrapping, near 1 lies near a midpoint.
-  const __m256i fractionMask = _mm256_set1_epi32(kFractionMask);
-  const __m256i margin = _mm256_set1_epi32(kMidpointMarginIn2ToMinus28);
+  const __m256i fractionMask = laneWord(kLaneWords.fractionMask);
+  const __m256i margin = laneWord(kLaneWords.midpointMargin);
   const __m256i shifted = _mm256_and_si256(
       _mm256_add_epi32(_mm256_and_si256(lowWords(fixedLow, fixedHigh), fractionMask), margin),
       fractionMask);
-  const __m256i decided = _mm256_cmpgt_epi32(shifted, _mm256_add_epi32(margin, margin));
+  const __m256i decided = _mm256_cmpgt_epi32(shifted, laneWord(kLaneWords.twiceMidpointMargin));
   if (_mm256_movemask_ps(_mm256_castsi256_ps(decided)) != 0xFF)
     return false;
   __m256i digits = lowWords(_mm256_srli_epi64(fixedLow, kFractionBits),
@@ -196,24 +202,29 @@ bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
 
   // The exponent: the octave's, one more in its second decade, one more
   // where rounding carried (9.9995 → 0.1000E+02).
-  const __m256i carried = _mm256_cmpeq_epi32(digits, _mm256_set1_epi32(10000));
-  digits = _mm256_add_epi32(digits, _mm256_and_si256(carried, _mm256_set1_epi32(1000 - 10000)));
+  const __m256i carried = _mm256_cmpeq_epi32(digits, laneWord(kLaneWords.carriedDigits));
+  digits =
+      _mm256_add_epi32(digits, _mm256_and_si256(carried, laneWord(kLaneWords.carriedCorrection)));
   const __m256i octave = _mm256_add_epi32(
-      _mm256_srai_epi32(_mm256_madd_epi16(_mm256_sub_epi32(biased, _mm256_set1_epi32(127)),
-                                          _mm256_set1_epi32(kLog10Of2In4096ths)),
-                        12),
-      _mm256_set1_epi32(1));
+      _mm256_srai_epi32(
+          _mm256_madd_epi16(_mm256_sub_epi32(biased, laneWord(kLaneWords.exponentBias)),
+                            laneWord(kLaneWords.log10Of2In4096ths)),
+          12),
+      laneWord(kLaneWords.one));
   const __m256i exponent =
       _mm256_sub_epi32(_mm256_sub_epi32(octave, lowWords(nextLow, nextHigh)), carried);
 
-  const __m256i high = _mm256_srli_epi16(_mm256_mulhi_epu16(digits, _mm256_set1_epi16(5243)), 3);
-  const __m256i low = _mm256_sub_epi16(digits, _mm256_mullo_epi16(high, _mm256_set1_epi16(100)));
-  const __m256i digitText = _mm256_add_epi8(
-      tensAndOnes(_mm256_or_si256(high, _mm256_slli_epi32(low, 16))), _mm256_set1_epi8('0'));
+  const __m256i high =
+      _mm256_srli_epi16(_mm256_mulhi_epu16(digits, laneWord(kLaneWords.hundredsOfDigits)), 3);
+  const __m256i low =
+      _mm256_sub_epi16(digits, _mm256_mullo_epi16(high, laneWord(kLaneWords.hundreds)));
+  const __m256i digitText =
+      _mm256_add_epi8(tensAndOnes(_mm256_or_si256(high, _mm256_slli_epi32(low, 16))),
+                      laneWord(kLaneWords.zeroCharacters));
   const __m256i negative = _mm256_srai_epi32(exponent, 31);
   const __m256i exponentText = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_set1_epi32(0x30302B45),                          // "E+00"
-                       _mm256_and_si256(negative, _mm256_set1_epi32(0x0200))), // '+' → '-'
+      _mm256_add_epi32(laneWord(kLaneWords.exponentText),                              // "E+00"
+                       _mm256_and_si256(negative, laneWord(kLaneWords.minusForPlus))), // '+' → '-'
       _mm256_slli_epi32(tensAndOnes(_mm256_abs_epi32(exponent)), 16));
   // Each value's sign as a byte, all eight in each half.
   const __m256i signWords = _mm256_srai_epi32(bits, 31);

@@ -1,5 +1,6 @@
 #include "kernels/avx2/avx2_kernels.h"
 
+#include "kernels/avx2/lane_words.h"
 #include "kernels/portable/portable_kernels.h"
 #include "kernels/shared.h"
 #include "kernels/target_region.h"
@@ -187,6 +188,10 @@ constexpr std::int64_t kMidpointLow =
 constexpr std::int64_t kMidpointSpan = 2 * lanes::kMidpointMarginInDoubleUlps;
 constexpr std::int32_t kFloatSignBit = std::int32_t{1} << 31;
 
+__m256i laneWord(std::int32_t word) {
+  return _mm256_set1_epi32(word);
+}
+
 template <typename Table> __m256i load(const Table &table) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table.data()));
 }
@@ -200,7 +205,7 @@ __m256i loadSource(const unsigned char *columns, const Source &source) {
 __m256i outsideRanges(__m256i bytes, const SourceRanges &ranges) {
   return _mm256_or_si256(
       _mm256_subs_epu8(_mm256_sub_epi8(bytes, load(ranges.low)), load(ranges.span)),
-      _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')));
+      _mm256_cmpeq_epi8(bytes, laneWord(kLaneWords.lineEnds)));
 }
 
 // A line's three sources and its head.
@@ -231,13 +236,14 @@ bool timeLeadsUsual(__m256i heads, unsigned firsts) {
   const auto maskOf = [](__m256i bytes) {
     return static_cast<unsigned>(_mm256_movemask_epi8(bytes));
   };
-  const unsigned blanks = maskOf(_mm256_cmpeq_epi8(heads, _mm256_set1_epi8(' ')));
-  const unsigned signs = maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(heads, _mm256_set1_epi8('+')),
-                                                _mm256_cmpeq_epi8(heads, _mm256_set1_epi8('-'))));
-  const __m256i offsets = _mm256_sub_epi8(heads, _mm256_set1_epi8('0'));
+  const unsigned blanks = maskOf(_mm256_cmpeq_epi8(heads, laneWord(kLaneWords.blanks)));
+  const unsigned signs =
+      maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(heads, laneWord(kLaneWords.pluses)),
+                             _mm256_cmpeq_epi8(heads, laneWord(kLaneWords.minuses))));
+  const __m256i offsets = _mm256_sub_epi8(heads, laneWord(kLaneWords.zeroCharacters));
   const unsigned decimal =
-      maskOf(_mm256_cmpeq_epi8(_mm256_min_epu8(offsets, _mm256_set1_epi8(9)), offsets));
-  const unsigned lineEnds = maskOf(_mm256_cmpeq_epi8(heads, _mm256_set1_epi8('\n')));
+      maskOf(_mm256_cmpeq_epi8(_mm256_min_epu8(offsets, laneWord(kLaneWords.nines)), offsets));
+  const unsigned lineEnds = maskOf(_mm256_cmpeq_epi8(heads, laneWord(kLaneWords.lineEnds)));
   const unsigned leads = firsts * kTimeLeads;
   return (lineEnds & firsts) == 0 && ((blanks | signs | decimal) & leads) == leads &&
          ((blanks | signs) & ~(blanks << 1) & firsts * kTimeLeadFollowers) == 0;
@@ -249,16 +255,16 @@ bool timeLeadsUsual(__m256i heads, unsigned firsts) {
 // rounded operation on exact operands.
 bool roundInFloats(__m256i mantissa, __m256i power, __m256 &magnitudes) {
   const __m256i distance = _mm256_abs_epi32(power);
-  const __m256i exact = _mm256_or_si256(
-      _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes::kMaxExactFloatPower + 1), distance),
-      _mm256_cmpeq_epi32(mantissa, _mm256_setzero_si256()));
+  const __m256i exact =
+      _mm256_or_si256(_mm256_cmpgt_epi32(laneWord(kLaneWords.exactPowerLimit), distance),
+                      _mm256_cmpeq_epi32(mantissa, _mm256_setzero_si256()));
   if (_mm256_movemask_ps(_mm256_castsi256_ps(exact)) != 0xFF)
     return false;
   // A zero mantissa beyond the table picks one of its entries (never zero).
   const __m256 powers = _mm256_blendv_ps(
       _mm256_permutevar8x32_ps(_mm256_loadu_ps(kPaddedFloatPowers.data()), distance),
       _mm256_permutevar8x32_ps(_mm256_loadu_ps(kPaddedFloatPowers.data() + 8), distance),
-      _mm256_castsi256_ps(_mm256_cmpgt_epi32(distance, _mm256_set1_epi32(7))));
+      _mm256_castsi256_ps(_mm256_cmpgt_epi32(distance, laneWord(kLaneWords.seven))));
   const __m256 floats = _mm256_cvtepi32_ps(mantissa);
   // The power's sign bit picks the division.
   magnitudes = _mm256_blendv_ps(_mm256_mul_ps(floats, powers), _mm256_div_ps(floats, powers),
@@ -299,7 +305,8 @@ bool roundInDoubles(__m128i mantissa, __m128i power, __m128 &magnitudes) {
 // subtraction saturates).
 __m256i fieldNumbers(__m256i fields, __m256i byteWeights, __m256i pairWeights) {
   return _mm256_madd_epi16(
-      _mm256_maddubs_epi16(_mm256_subs_epu8(fields, _mm256_set1_epi8('0')), byteWeights),
+      _mm256_maddubs_epi16(_mm256_subs_epu8(fields, laneWord(kLaneWords.zeroCharacters)),
+                           byteWeights),
       pairWeights);
 }
 
@@ -338,7 +345,7 @@ LineLanes lanesOf(const LineColumns &line) {
   // The upper number is the time's whole part (below 1000: a 16-bit lane).
   lanes.mantissa = _mm256_add_epi32(lower, _mm256_madd_epi16(upper, load(kWholeScale)));
   const __m256i upperBytes = laneHalves<true>(first, second);
-  lanes.minus = _mm256_cmpeq_epi8(upperBytes, _mm256_set1_epi8('-'));
+  lanes.minus = _mm256_cmpeq_epi8(upperBytes, laneWord(kLaneWords.minuses));
   lanes.usualLeadsAndSigns =
       _mm256_or_si256(_mm256_or_si256(lanes.minus, load(kNoLeadOrSign)),
                       _mm256_cmpeq_epi8(upperBytes, load(kOtherLeadAndSign)));
@@ -347,7 +354,7 @@ LineLanes lanesOf(const LineColumns &line) {
   const __m256i exponent = _mm256_and_si256(upper, load(kExponentLanes));
   lanes.power = _mm256_sub_epi32(
       _mm256_sub_epi32(_mm256_xor_si256(exponent, negativeExponent), negativeExponent),
-      _mm256_set1_epi32(kDecimals));
+      laneWord(kLaneWords.decimals));
   return lanes;
 }
 
@@ -369,9 +376,10 @@ bool valuesOf(const LineLanes &lanes, __m256 &values) {
       return false;
     magnitudes = _mm256_set_m128(high, low);
   }
-  const __m256i signs = _mm256_slli_epi32(
-      _mm256_min_epu32(_mm256_and_si256(lanes.minus, load(kMinusSignBytes)), _mm256_set1_epi32(1)),
-      31);
+  const __m256i signs =
+      _mm256_slli_epi32(_mm256_min_epu32(_mm256_and_si256(lanes.minus, load(kMinusSignBytes)),
+                                         laneWord(kLaneWords.one)),
+                        31);
   static_assert(kFloatSignBit == std::int32_t{1} << 31);
   values = _mm256_permutevar8x32_ps(_mm256_or_ps(magnitudes, _mm256_castsi256_ps(signs)),
                                     load(kStoreOrder));
