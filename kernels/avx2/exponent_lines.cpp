@@ -250,7 +250,9 @@ bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
 } // namespace
 
 // The lines after the last whole block of eight by the portable kernel.
-void writeExponentLines(std::span<const float> values, char *text) {
+// Flattened: the steps inlined into the block loop keep their constants
+// and tables at hand from one step to the next.
+[[gnu::flatten]] void writeExponentLines(std::span<const float> values, char *text) {
   writeBlocksWith<kBlockLines, kStep, placeEightFields, portable::writeExponentLines>(values, text);
 }
 

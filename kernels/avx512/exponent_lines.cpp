@@ -207,7 +207,9 @@ bool placeSixteenFields(const float *blockValues, std::size_t step, char *block)
 } // namespace
 
 // The lines after the last whole block of sixteen by the AVX2 kernel.
-void writeExponentLines(std::span<const float> values, char *text) {
+// Flattened: the steps inlined into the block loop keep their constants
+// and tables at hand from one step to the next.
+[[gnu::flatten]] void writeExponentLines(std::span<const float> values, char *text) {
   writeBlocksWith<kWideBlockLines, kWideStep, placeSixteenFields, avx2::writeExponentLines>(values,
                                                                                             text);
 }
