@@ -32,6 +32,15 @@ constexpr std::size_t kPiece = 32;
 constexpr std::size_t kPiecesPerStep = 3; // 81 or 82 characters
 constexpr unsigned char kZeroByte = 0x80; // a shuffle index that gives zero
 
+// A step's digits and exponents are formed in the 32-bit lanes of values
+// 0 1 4 5 2 3 6 7, as the two halves of four values each interleave: value
+// v stands in lane laneOf(v). The pieces' tables pick them from there, which
+// keeps the interleaving off the conversion's path.
+constexpr std::size_t laneOf(std::size_t value) {
+  return (value & 1) | (value & 2) << 1 | (value & 4) >> 1;
+}
+constexpr int kLaneOrder = _MM_SHUFFLE(3, 1, 2, 0); // the 64-bit lanes' pairs of values
+
 // The register of the characters that stand alone, in each half: a value's
 // lead at its lane, then the point and the line end.
 constexpr unsigned char kPointCharacter = kStep;
@@ -49,7 +58,7 @@ struct StepPiece {
   std::size_t offset = 0; // in the block
 };
 
-// The word of `words` (one half's four) that holds value `lane`, taken when new.
+// The word of `words` (one half's four) that holds lane `lane`, taken when new.
 constexpr std::size_t wordOf(std::uint32_t *words, std::size_t &used, std::size_t lane) {
   for (std::size_t i = 0; i < used; ++i)
     if (words[i] == lane)
@@ -96,10 +105,11 @@ constexpr auto kStepPieces = [] {
           if (p < 2) {
             piece.singleBytes[b] = p == 0 ? static_cast<unsigned char>(lane) : kPointCharacter;
           } else if (p < 6) {
-            const std::size_t word = wordOf(&piece.digitWords[4 * half], digitsUsed, lane);
+            const std::size_t word = wordOf(&piece.digitWords[4 * half], digitsUsed, laneOf(lane));
             piece.digitBytes[b] = static_cast<unsigned char>(4 * word + p - 2);
           } else {
-            const std::size_t word = wordOf(&piece.exponentWords[4 * half], exponentsUsed, lane);
+            const std::size_t word =
+                wordOf(&piece.exponentWords[4 * half], exponentsUsed, laneOf(lane));
             piece.exponentBytes[b] = static_cast<unsigned char>(4 * word + p - 6);
           }
         }
@@ -157,8 +167,8 @@ __m256i fixedPointOfFour(__m128 magnitudes, __m128i biased, __m256i &nextDecade)
                           _mm256_set1_epi64x(std::int64_t{1} << (kFractionBits - 1)));
 }
 
-// The low 32-bit words of the 64-bit lanes of values 0 1 4 5 and 2 3 6 7,
-// in the values' order.
+// The low 32-bit words of the 64-bit lanes of values 0 1 2 3 and 4 5 6 7,
+// in the lanes' order (kLaneOrder).
 __m256i lowWords(__m256i first, __m256i second) {
   return _mm256_castps_si256(_mm256_shuffle_ps(
       _mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
@@ -176,18 +186,13 @@ bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
   if (!_mm256_testz_si256(unusual, unusual))
     return false;
   const __m256i magnitudes = _mm256_and_si256(bits, laneWord(kLaneWords.magnitudeBits));
-  // Values 0 1 4 5 in the lower half, 2 3 6 7 in the upper: see lowWords.
-  constexpr int kCrossed = _MM_SHUFFLE(3, 1, 2, 0);
-  const __m256i crossedMagnitudes = _mm256_permute4x64_epi64(magnitudes, kCrossed);
-  const __m256i crossedBiased = _mm256_permute4x64_epi64(biased, kCrossed);
   __m256i nextLow;
   __m256i nextHigh;
-  const __m256i fixedLow =
-      fixedPointOfFour(_mm256_castps256_ps128(_mm256_castsi256_ps(crossedMagnitudes)),
-                       _mm256_castsi256_si128(crossedBiased), nextLow);
+  const __m256i fixedLow = fixedPointOfFour(_mm256_castps256_ps128(_mm256_castsi256_ps(magnitudes)),
+                                            _mm256_castsi256_si128(biased), nextLow);
   const __m256i fixedHigh =
-      fixedPointOfFour(_mm256_extractf128_ps(_mm256_castsi256_ps(crossedMagnitudes), 1),
-                       _mm256_extracti128_si256(crossedBiased, 1), nextHigh);
+      fixedPointOfFour(_mm256_extractf128_ps(_mm256_castsi256_ps(magnitudes), 1),
+                       _mm256_extracti128_si256(biased, 1), nextHigh);
   // A fraction (after the half) near 0 or, wrapping, near 1 lies near a midpoint.
   const __m256i fractionMask = laneWord(kLaneWords.fractionMask);
   const __m256i margin = laneWord(kLaneWords.midpointMargin);
@@ -207,7 +212,8 @@ bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
       _mm256_add_epi32(digits, _mm256_and_si256(carried, laneWord(kLaneWords.carriedCorrection)));
   const __m256i octave = _mm256_add_epi32(
       _mm256_srai_epi32(
-          _mm256_madd_epi16(_mm256_sub_epi32(biased, laneWord(kLaneWords.exponentBias)),
+          _mm256_madd_epi16(_mm256_sub_epi32(_mm256_permute4x64_epi64(biased, kLaneOrder),
+                                             laneWord(kLaneWords.exponentBias)),
                             laneWord(kLaneWords.log10Of2In4096ths)),
           12),
       laneWord(kLaneWords.one));
