@@ -1,7 +1,8 @@
 // The constants and small steps every target's kernels share: the usual
 // sample line's columns and the ranges they are checked against, the line
-// loop, the octave arithmetic of the exponent lines, and the runs of the
-// record section's columns.
+// loops, the octave arithmetic and the block loop of the exponent lines, the
+// rotation's loop and arithmetic, and the runs of the record section's
+// columns.
 #pragma once
 
 #include "format/number_fields.h"
@@ -10,6 +11,8 @@
 #include "format/usual_exponent_lines.h"
 #include "format/usual_sample_line.h"
 #include "kernels/kernel_records.h"
+#include "kernels/portable/portable_kernels.h"
+#include "processing/sample_storage.h"
 
 #include <algorithm>
 #include <array>
@@ -295,6 +298,31 @@ void writeBlocksWith(std::span<const float> values, char *text) {
     text += kBlockLines * kLineSize;
   }
   writeRest(values.subspan(first), text);
+}
+
+// ---------------------------------------------------------------------------
+// The rotation
+
+// The rows of whole groups of `kGroupRows` from row 1, each combined and
+// rotated by `group` (given the group's first value), then the rows after
+// them by the portable kernel.
+template <std::int32_t kGroupRows, typename Group>
+void combineAndRotateInGroups(SampleMatrix &matrix, std::int32_t rows, CosineSine cs, Group group) {
+  std::int32_t row = 1;
+  for (; row + kGroupRows - 1 <= rows; row += kGroupRows)
+    group(&matrix.at(row, 1));
+  portable::combineAndRotateFrom(matrix, row, rows, cs);
+}
+
+// east = h2 cos + h1 sin and north = h1 cos − h2 sin of the horizontal sums
+// h1 and h2, in doubles as the portable kernel forms them, in any target's
+// lanes of doubles (by reference: no register type crosses a call of this
+// generic function by value).
+template <typename Doubles>
+void rotateInDoubles(const Doubles &h1, const Doubles &h2, const Doubles &cosine,
+                     const Doubles &sine, Doubles &east, Doubles &north) {
+  east = h2 * cosine + h1 * sine;
+  north = h1 * cosine - h2 * sine;
 }
 
 // ---------------------------------------------------------------------------
