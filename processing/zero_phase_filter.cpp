@@ -1,5 +1,6 @@
 #include "processing/zero_phase_filter.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <complex>
@@ -94,45 +95,73 @@ ZeroPhaseFilter designButterworth(const FilterBand &band, double samplingInterva
 
 namespace {
 
-// Both passes of `Count` sections whose numerator is (1, N1, N2), each pass
+// One value of each of the two passes: the backward one in lane 0, the
+// forward one in lane 1.
+using PassLanes = double __attribute__((vector_size(2 * sizeof(double))));
+
+// Both recurrences of `Count` sections whose numerator is (1, N1, N2), each
 // from rest in the transposed direct form, the gain applied to each pass's
-// output. The constants let the sections' states stay in registers, and the
-// product of y comes last, so that the next sample waits on one
-// multiplication and one subtraction of each section.
+// output, side by side in the lanes of one vector: each lane has the
+// operations and order of a pass alone, and no lane waits on the other. The
+// constants let the sections' states stay in registers, and the product of y
+// comes last, so that the next sample waits on one multiplication and one
+// subtraction of each section.
 template <int Count, int N1, int N2>
-void runPasses(const ZeroPhaseFilter &filter, std::span<const float> samples,
-               std::span<float> filtered, FilterScratch &scratch) {
-  const std::array<SecondOrderSection, kButterworthPoles> sections = filter.sections;
-  std::array<std::array<double, 2>, Count> state{};
-  const auto step = [&](double x) {
+void runOverlapped(const ZeroPhaseFilter &filter, std::span<const double> forwardDone,
+                   std::span<float> filtered, std::span<const float> samples,
+                   std::span<double> forward) {
+  std::array<PassLanes, Count> a1;
+  std::array<PassLanes, Count> a2;
+  for (int s = 0; s < Count; ++s) {
+    a1[s] = PassLanes{} + filter.sections[s].a1;
+    a2[s] = PassLanes{} + filter.sections[s].a2;
+  }
+  const PassLanes gain = PassLanes{} + filter.gain;
+  constexpr double n1 = N1, n2 = N2;
+  std::array<std::array<PassLanes, 2>, Count> state{};
+  const auto step = [&](PassLanes x) {
     for (int s = 0; s < Count; ++s) {
-      const SecondOrderSection &c = sections[s];
-      const double y = x + state[s][0];
-      state[s][0] = (N1 == 0 ? state[s][1] : N1 * x + state[s][1]) - c.a1 * y;
-      state[s][1] = N2 * x - c.a2 * y;
+      const PassLanes y = x + state[s][0];
+      state[s][0] = (N1 == 0 ? state[s][1] : n1 * x + state[s][1]) - a1[s] * y;
+      state[s][1] = n2 * x - a2[s] * y;
       x = y;
     }
-    return x * filter.gain;
+    return x * gain;
   };
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    scratch.forward[i] = step(samples[i]);
-  state = {};
-  for (std::size_t i = samples.size(); i-- > 0;)
-    filtered[i] = static_cast<float>(step(scratch.forward[i]));
+  // Side by side while both last, then whichever is longer alone, the other
+  // lane held at rest on zeros.
+  const std::size_t both = std::min(forwardDone.size(), samples.size());
+  std::size_t back = forwardDone.size();
+  for (std::size_t i = 0; i < both; ++i) {
+    --back;
+    const PassLanes y = step(PassLanes{forwardDone[back], samples[i]});
+    filtered[back] = static_cast<float>(y[0]);
+    forward[i] = y[1];
+  }
+  const int idle = back > 0 ? 1 : 0;
+  for (std::array<PassLanes, 2> &sectionState : state)
+    sectionState[0][idle] = sectionState[1][idle] = 0.0;
+  for (std::size_t i = both; i < samples.size(); ++i)
+    forward[i] = step(PassLanes{0.0, samples[i]})[1];
+  while (back > 0) {
+    --back;
+    filtered[back] = static_cast<float>(step(PassLanes{forwardDone[back], 0.0})[0]);
+  }
 }
 
 } // namespace
 
-void filterZeroPhase(const ZeroPhaseFilter &filter, std::span<const float> samples,
-                     std::span<float> filtered, FilterScratch &scratch) {
-  assert(samples.size() == filtered.size() && samples.size() <= scratch.forward.size());
+void filterOverlapped(const ZeroPhaseFilter &filter, std::span<const double> forwardDone,
+                      std::span<float> filtered, std::span<const float> samples,
+                      std::span<double> forward) {
+  assert(forwardDone.size() == filtered.size() && samples.size() == forward.size());
   switch (filter.kind) {
   case FilterKind::lowpass:
-    return runPasses<2, 2, 1>(filter, samples, filtered, scratch);
+    return runOverlapped<2, 2, 1>(filter, forwardDone, filtered, samples, forward);
   case FilterKind::highpass:
-    return runPasses<2, -2, 1>(filter, samples, filtered, scratch);
+    return runOverlapped<2, -2, 1>(filter, forwardDone, filtered, samples, forward);
   case FilterKind::bandpass:
-    return runPasses<4, 0, -1>(filter, samples, filtered, scratch);
+    return runOverlapped<4, 0, -1>(filter, forwardDone, filtered, samples, forward);
   case FilterKind::none:
     break;
   }

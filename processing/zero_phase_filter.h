@@ -2,10 +2,8 @@
 // four poles at each corner), designed by the bilinear transform with
 // prewarped corners and run forward and then backward from rest, without
 // padding: zero phase, so that arrivals stay where they are. In doubles; the
-// storage of the forward pass is created once, at full capacity.
+// caller keeps each forward pass for its backward one.
 #pragma once
-
-#include "processing/sample_storage.h"
 
 #include <array>
 #include <cstdint>
@@ -49,14 +47,14 @@ double cornerAtOrAboveNyquist(const FilterBand &band, double samplingInterval);
 // none, 0 < low (< high for a band-pass), and no corner at or above Nyquist.
 ZeroPhaseFilter designButterworth(const FilterBand &band, double samplingInterval);
 
-// The forward pass, kept for the backward one.
-struct FilterScratch {
-  std::array<double, kMaxSamples> forward;
-};
-
-// `filter` over `samples` forward and then backward, each pass from rest,
-// into `filtered` (as long as `samples`, at most kMaxSamples), rounded to floats.
-void filterZeroPhase(const ZeroPhaseFilter &filter, std::span<const float> samples,
-                     std::span<float> filtered, FilterScratch &scratch);
+// One loop over two independent recurrences: the backward pass over
+// `forwardDone` (the forward pass of one component) into `filtered`, and the
+// forward pass over `samples` (the next component's) into `forward`, each
+// span of a pair as long as the other, either pair empty. Each pass runs from
+// rest with the operations and order of a pass alone, so every bit is as if
+// the passes ran one after the other; the processor overlaps the two chains.
+void filterOverlapped(const ZeroPhaseFilter &filter, std::span<const double> forwardDone,
+                      std::span<float> filtered, std::span<const float> samples,
+                      std::span<double> forward);
 
 } // namespace zk

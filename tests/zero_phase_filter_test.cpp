@@ -7,12 +7,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace zk {
 namespace {
+
+// Both passes of `samples` with nothing beside them.
+std::vector<float> zeroPhase(const ZeroPhaseFilter &filter, std::span<const float> samples) {
+  std::vector<double> forward(samples.size());
+  std::vector<float> filtered(samples.size());
+  filterOverlapped(filter, {}, {}, samples, forward);
+  filterOverlapped(filter, forward, filtered, {}, {});
+  return filtered;
+}
 
 // The spacing of floats at |value|: one float rounding step there.
 double floatStep(double value) {
@@ -26,15 +35,13 @@ double floatStep(double value) {
 // of it (2^-44 of the largest output: the filter's cascade of four sections,
 // twice, leaves a few hundred double roundings at most in any sample).
 TEST(ZeroPhaseFilter, MatchesSciPyToFloatRounding) {
-  const auto scratch = std::make_unique<FilterScratch>();
   double largestRelative = 0.0; // of a difference to the case's largest output
   double largestSteps = 0.0;    // in float steps, of the samples not cancelled to nearly 0
   for (const filter_cases::Case &c : filter_cases::kCases) {
     SCOPED_TRACE(c.name);
     const ZeroPhaseFilter filter = designButterworth(c.band, c.samplingInterval);
     ASSERT_EQ(filter.count, c.band.kind == FilterKind::bandpass ? 4 : 2);
-    std::vector<float> got(c.input.size());
-    filterZeroPhase(filter, c.input, got, *scratch);
+    const std::vector<float> got = zeroPhase(filter, c.input);
     double peak = 0.0;
     for (const double y : c.output)
       peak = std::max(peak, std::abs(y));
@@ -56,18 +63,61 @@ TEST(ZeroPhaseFilter, MatchesSciPyToFloatRounding) {
 // an even pulse even, its peak in its own sample (with room on either side
 // for the ringing to die away before the trace's ends cut it).
 TEST(ZeroPhaseFilter, KeepsAnEvenPulseEvenAroundItsSample) {
-  const auto scratch = std::make_unique<FilterScratch>();
   constexpr int kMiddle = 2000;
   std::vector<float> pulse(2 * kMiddle + 1, 0.0f);
   for (int k = -3; k <= 3; ++k)
     pulse[kMiddle + k] = static_cast<float>(4 - std::abs(k));
   for (const FilterBand band :
        {FilterBand{FilterKind::lowpass, 2.0}, FilterBand{FilterKind::bandpass, 1.0, 5.0}}) {
-    std::vector<float> out(pulse.size());
-    filterZeroPhase(designButterworth(band, 0.01), pulse, out, *scratch);
+    const std::vector<float> out = zeroPhase(designButterworth(band, 0.01), pulse);
     EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), kMiddle);
     for (int k = 1; k < 300; ++k)
       EXPECT_NEAR(out[kMiddle - k], out[kMiddle + k], 1e-5f * out[kMiddle]) << k;
+  }
+}
+
+// A component's backward pass runs beside the next one's forward pass, of
+// any length, either longer: each comes out bit for bit as it does alone,
+// and a sample that is not finite in one stays out of the other.
+TEST(ZeroPhaseFilter, PassesSideBySideGiveTheBitsOfPassesAlone) {
+  struct Pair {
+    std::size_t first, second;
+  };
+  const Pair pairs[] = {{300, 300}, {300, 301}, {301, 300}, {1, 500}, {500, 1}, {0, 7}, {7, 0}};
+  const auto signal = [](std::size_t size, double frequency) {
+    std::vector<float> samples(size);
+    for (std::size_t i = 0; i < size; ++i)
+      samples[i] = static_cast<float>(std::sin(frequency * static_cast<double>(i)) + 0.3);
+    return samples;
+  };
+  const auto sameBits = [](const std::vector<float> &a, const std::vector<float> &b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  };
+  for (const FilterBand band :
+       {FilterBand{FilterKind::lowpass, 2.0}, FilterBand{FilterKind::highpass, 1.0},
+        FilterBand{FilterKind::bandpass, 0.5, 5.0}}) {
+    const ZeroPhaseFilter filter = designButterworth(band, 0.01);
+    for (const Pair pair : pairs) {
+      for (const bool infinite : {false, true}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(band.kind) << ": " << pair.first
+                                        << " then " << pair.second << (infinite ? ", inf" : ""));
+        std::vector<float> first = signal(pair.first, 0.05);
+        const std::vector<float> second = signal(pair.second, 0.31);
+        if (infinite && !first.empty())
+          first[first.size() / 2] = std::numeric_limits<float>::infinity();
+        std::vector<double> forwardFirst(first.size());
+        std::vector<double> forwardSecond(second.size());
+        std::vector<float> gotFirst(first.size());
+        std::vector<float> gotSecond(second.size());
+        filterOverlapped(filter, {}, {}, first, forwardFirst);
+        filterOverlapped(filter, forwardFirst, gotFirst, second, forwardSecond);
+        filterOverlapped(filter, forwardSecond, gotSecond, {}, {});
+        EXPECT_TRUE(sameBits(gotFirst, zeroPhase(filter, first)));
+        EXPECT_TRUE(sameBits(gotSecond, zeroPhase(filter, second)));
+        EXPECT_TRUE(std::all_of(gotSecond.begin(), gotSecond.end(),
+                                [](float y) { return std::isfinite(y); }));
+      }
+    }
   }
 }
 

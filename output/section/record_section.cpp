@@ -127,19 +127,13 @@ void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
     ++traces.counts.outsideTime;
 }
 
-void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples) {
+namespace {
+
+// Component `panel` of drawn trace `k`, its samples as they are drawn.
+void drawComponent(RecordSection &section, int k, std::size_t panel,
+                   std::span<const float> samples) {
   SectionTraces &traces = section.traces;
-  const std::string_view panels = section.frame.options.panels.text();
-  const std::size_t panel = panels.find(letter);
-  if (!traces.latestIsDrawn || panel == std::string_view::npos)
-    return;
-  const int k = traces.counts.drawn - 1;
-  if (section.filter) {
-    SectionFilter &filter = *section.filter;
-    const std::span<float> filtered = std::span(filter.filtered).first(samples.size());
-    filterZeroPhase(filter.sections, samples, filtered, filter.scratch);
-    samples = filtered;
-  }
+  const char letter = section.frame.options.panels.letters[panel];
   const std::size_t first = static_cast<std::size_t>(traces.firstSamples[k]);
   const std::size_t count = static_cast<std::size_t>(traces.sampleCounts[k]);
   const std::span<const float> visible =
@@ -154,9 +148,47 @@ void drawSectionComponent(RecordSection &section, char letter, std::span<const f
                       pathMapping(section.frame, traces, k, static_cast<int>(panel)));
 }
 
+// The backward pass of the waiting component, if any, in one loop with the
+// forward pass of `samples` of component `panel` of trace `k` (none at the
+// end, k < 0), then the waiting one drawn: two independent recurrences
+// overlap where one alone would wait on itself. The paths come out in the
+// order the components came.
+void filterComponent(RecordSection &section, int k, std::size_t panel,
+                     std::span<const float> samples) {
+  SectionFilter &filter = *section.filter;
+  const WaitingComponent done = filter.waiting;
+  const int next = done.trace < 0 ? 0 : 1 - done.forward;
+  const std::span<double> forward = std::span(filter.forward[next]).first(samples.size());
+  if (done.trace < 0) {
+    filterOverlapped(filter.sections, {}, {}, samples, forward);
+  } else {
+    const std::span<float> filtered = std::span(filter.filtered).first(done.samples);
+    filterOverlapped(filter.sections, std::span(filter.forward[done.forward]).first(done.samples),
+                     filtered, samples, forward);
+    drawComponent(section, done.trace, done.panel, filtered);
+  }
+  filter.waiting = k < 0 ? WaitingComponent{} : WaitingComponent{k, panel, samples.size(), next};
+}
+
+} // namespace
+
+void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples) {
+  SectionTraces &traces = section.traces;
+  const std::string_view panels = section.frame.options.panels.text();
+  const std::size_t panel = panels.find(letter);
+  if (!traces.latestIsDrawn || panel == std::string_view::npos)
+    return;
+  const int k = traces.counts.drawn - 1;
+  if (section.filter)
+    return filterComponent(section, k, panel, samples);
+  drawComponent(section, k, panel, samples);
+}
+
 bool finishRecordSection(RecordSection &section, std::string &failure) {
   SectionFrame &frame = section.frame;
   SectionTraces &traces = section.traces;
+  if (section.filter)
+    filterComponent(section, -1, 0, {}); // the last one waiting
   if (frame.pathsAtEnd) {
     frame.place = placementFor(frame.listing.traceCount, traces.counts.drawn);
     frame.time = sectionTimeAxis(frame.listing, frame.options, traces);

@@ -20,6 +20,7 @@
 #include "output/section/section_layout.h"
 #include "output/section/section_options.h"
 #include "output/section/section_spool.h"
+#include "processing/sample_storage.h"
 #include "processing/zero_phase_filter.h"
 
 #include <array>
@@ -35,11 +36,21 @@ struct SectionTrace {
   float azimuth = 0.0f;  // degrees
 };
 
+// A filtered component whose forward pass is done: it is drawn when its
+// backward pass has run beside the next one's forward pass, or at the end.
+struct WaitingComponent {
+  int trace = -1; // the drawn trace's index, or -1 when none waits
+  std::size_t panel = 0;
+  std::size_t samples = 0;
+  int forward = 0; // which of the forward passes is its
+};
+
 // The filter of the drawn components, designed at the header, and its storage.
 struct SectionFilter {
   ZeroPhaseFilter sections;
-  FilterScratch scratch;
-  std::array<float, kMaxSamples> filtered; // the component being drawn
+  std::array<std::array<double, kMaxSamples>, 2> forward; // the waiting one's and the next's
+  std::array<float, kMaxSamples> filtered;                // the component being drawn
+  WaitingComponent waiting;
 };
 
 struct RecordSection {
@@ -70,8 +81,9 @@ void beginRecordSection(RecordSection &section, const OutputListing &listing);
 void addSectionTrace(RecordSection &section, const SectionTrace &trace);
 
 // Component `letter` of the latest trace: the samples as prepared for its
-// trace or SAC file, filtered here when asked. A sample that is not finite
-// makes its pixel column a gap, and with a filter the whole trace one.
+// trace or SAC file, filtered here when asked (then drawn with the next
+// component, or at the end). A sample that is not finite makes its pixel
+// column a gap, and with a filter the whole trace one.
 void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples);
 
 // Places the traces, writes axes, labels and caption and puts the picture in
