@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -21,14 +21,11 @@ void BM_FilterZeroPhase(benchmark::State &state, FilterBand band) {
   const std::vector<float> &values = writtenComponentValues();
   const std::span<const float> samples(values.data(), kTraceSamples);
   const ZeroPhaseFilter filter = designButterworth(band, kBenchmarkSamplingInterval);
-  std::array<std::vector<double>, 2> forward{std::vector<double>(kTraceSamples),
-                                             std::vector<double>(kTraceSamples)};
+  const auto passes = std::make_unique<ForwardPasses>();
   std::vector<float> filtered(kTraceSamples);
-  filterOverlapped(filter, {}, {}, samples, forward[0]);
-  std::size_t done = 0; // the buffer whose backward pass comes next
+  filterOverlapped(filter, *passes, {}, samples);
   for (auto _ : state) {
-    filterOverlapped(filter, forward[done], filtered, samples, forward[1 - done]);
-    done = 1 - done;
+    filterOverlapped(filter, *passes, filtered, samples);
     benchmark::DoNotOptimize(filtered.data());
     benchmark::ClobberMemory();
   }

@@ -107,9 +107,8 @@ using PassLanes = double __attribute__((vector_size(2 * sizeof(double))));
 // comes last, so that the next sample waits on one multiplication and one
 // subtraction of each section.
 template <int Count, int N1, int N2>
-void runOverlapped(const ZeroPhaseFilter &filter, std::span<const double> forwardDone,
-                   std::span<float> filtered, std::span<const float> samples,
-                   std::span<double> forward) {
+void runOverlapped(const ZeroPhaseFilter &filter, ForwardPasses &passes, std::span<float> filtered,
+                   std::span<const float> samples) {
   std::array<PassLanes, Count> a1;
   std::array<PassLanes, Count> a2;
   for (int s = 0; s < Count; ++s) {
@@ -128,40 +127,50 @@ void runOverlapped(const ZeroPhaseFilter &filter, std::span<const double> forwar
     }
     return x * gain;
   };
+  // The waiting pass is read from its last sample and the next one written
+  // from its first, both upwards when the waiting one lies from the top
+  // (from kMaxSamples - waiting) and the next from the bottom, both
+  // downwards the other way round: each write lands where the waiting values
+  // have been read or never were.
+  double *values = passes.values.data();
+  constexpr std::ptrdiff_t kTop = kMaxSamples - 1;
+  const std::ptrdiff_t waiting = static_cast<std::ptrdiff_t>(passes.waiting);
+  const std::ptrdiff_t direction = passes.fromTop ? 1 : -1;
+  std::ptrdiff_t read = passes.fromTop ? kTop + 1 - waiting : waiting - 1;
+  std::ptrdiff_t write = passes.fromTop ? 0 : kTop;
+  const std::ptrdiff_t next = static_cast<std::ptrdiff_t>(samples.size());
   // Side by side while both last, then whichever is longer alone, the other
   // lane held at rest on zeros.
-  const std::size_t both = std::min(forwardDone.size(), samples.size());
-  std::size_t back = forwardDone.size();
-  for (std::size_t i = 0; i < both; ++i) {
-    --back;
-    const PassLanes y = step(PassLanes{forwardDone[back], samples[i]});
-    filtered[back] = static_cast<float>(y[0]);
-    forward[i] = y[1];
+  const std::ptrdiff_t both = std::min(waiting, next);
+  std::ptrdiff_t i = 0;
+  for (; i < both; ++i, read += direction, write += direction) {
+    const PassLanes y = step(PassLanes{values[read], samples[i]});
+    filtered[waiting - 1 - i] = static_cast<float>(y[0]);
+    values[write] = y[1];
   }
-  const int idle = back > 0 ? 1 : 0;
+  const int idle = waiting > next ? 1 : 0;
   for (std::array<PassLanes, 2> &sectionState : state)
     sectionState[0][idle] = sectionState[1][idle] = 0.0;
-  for (std::size_t i = both; i < samples.size(); ++i)
-    forward[i] = step(PassLanes{0.0, samples[i]})[1];
-  while (back > 0) {
-    --back;
-    filtered[back] = static_cast<float>(step(PassLanes{forwardDone[back], 0.0})[0]);
-  }
+  for (std::ptrdiff_t k = i; k < next; ++k, write += direction)
+    values[write] = step(PassLanes{0.0, samples[k]})[1];
+  for (std::ptrdiff_t k = i; k < waiting; ++k, read += direction)
+    filtered[waiting - 1 - k] = static_cast<float>(step(PassLanes{values[read], 0.0})[0]);
+  passes.waiting = samples.size();
+  passes.fromTop = !passes.fromTop;
 }
 
 } // namespace
 
-void filterOverlapped(const ZeroPhaseFilter &filter, std::span<const double> forwardDone,
-                      std::span<float> filtered, std::span<const float> samples,
-                      std::span<double> forward) {
-  assert(forwardDone.size() == filtered.size() && samples.size() == forward.size());
+void filterOverlapped(const ZeroPhaseFilter &filter, ForwardPasses &passes,
+                      std::span<float> filtered, std::span<const float> samples) {
+  assert(filtered.size() == passes.waiting && samples.size() <= passes.values.size());
   switch (filter.kind) {
   case FilterKind::lowpass:
-    return runOverlapped<2, 2, 1>(filter, forwardDone, filtered, samples, forward);
+    return runOverlapped<2, 2, 1>(filter, passes, filtered, samples);
   case FilterKind::highpass:
-    return runOverlapped<2, -2, 1>(filter, forwardDone, filtered, samples, forward);
+    return runOverlapped<2, -2, 1>(filter, passes, filtered, samples);
   case FilterKind::bandpass:
-    return runOverlapped<4, 0, -1>(filter, forwardDone, filtered, samples, forward);
+    return runOverlapped<4, 0, -1>(filter, passes, filtered, samples);
   case FilterKind::none:
     break;
   }

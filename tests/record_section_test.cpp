@@ -162,9 +162,9 @@ std::string sectionDefs(const SectionOptions &options, const ZeroPhaseFilter *pr
             (trace + 1) * std::sin((0.02 + 0.03 * trace + 0.01 * (letter - 'e')) * i) +
             0.1 * (letter - 'n'));
       if (prefilter) {
-        std::vector<double> forward(samples.size());
-        filterOverlapped(*prefilter, {}, {}, samples, forward);
-        filterOverlapped(*prefilter, forward, samples, {}, {});
+        const auto passes = std::make_unique<ForwardPasses>();
+        filterOverlapped(*prefilter, *passes, {}, samples);
+        filterOverlapped(*prefilter, *passes, samples, {});
       }
       drawSectionComponent(*section, letter, samples);
     }

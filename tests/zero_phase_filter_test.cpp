@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace zk {
@@ -17,10 +19,10 @@ namespace {
 
 // Both passes of `samples` with nothing beside them.
 std::vector<float> zeroPhase(const ZeroPhaseFilter &filter, std::span<const float> samples) {
-  std::vector<double> forward(samples.size());
+  const auto passes = std::make_unique<ForwardPasses>();
   std::vector<float> filtered(samples.size());
-  filterOverlapped(filter, {}, {}, samples, forward);
-  filterOverlapped(filter, forward, filtered, {}, {});
+  filterOverlapped(filter, *passes, {}, samples);
+  filterOverlapped(filter, *passes, filtered, {});
   return filtered;
 }
 
@@ -77,20 +79,14 @@ TEST(ZeroPhaseFilter, KeepsAnEvenPulseEvenAroundItsSample) {
   }
 }
 
-// A component's backward pass runs beside the next one's forward pass, of
-// any length, either longer: each comes out bit for bit as it does alone,
-// and a sample that is not finite in one stays out of the other.
+// Components filtered one after another in one storage, each backward pass
+// beside the next forward pass, of any length up to the capacity, either
+// longer, from the bottom and from the top: each comes out bit for bit as it
+// does alone, and a sample that is not finite stays in its own component.
 TEST(ZeroPhaseFilter, PassesSideBySideGiveTheBitsOfPassesAlone) {
-  struct Pair {
-    std::size_t first, second;
-  };
-  const Pair pairs[] = {{300, 300}, {300, 301}, {301, 300}, {1, 500}, {500, 1}, {0, 7}, {7, 0}};
-  const auto signal = [](std::size_t size, double frequency) {
-    std::vector<float> samples(size);
-    for (std::size_t i = 0; i < size; ++i)
-      samples[i] = static_cast<float>(std::sin(frequency * static_cast<double>(i)) + 0.3);
-    return samples;
-  };
+  constexpr std::size_t kFull = kMaxSamples;
+  const std::size_t lengths[] = {300, 300, 301, 300, 1, 500, 0, 7, kFull, kFull, kFull - 1, 2};
+  constexpr std::size_t kInfinite = 3; // the component with an infinite sample
   const auto sameBits = [](const std::vector<float> &a, const std::vector<float> &b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](float x, float y) {
       return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
@@ -100,26 +96,25 @@ TEST(ZeroPhaseFilter, PassesSideBySideGiveTheBitsOfPassesAlone) {
        {FilterBand{FilterKind::lowpass, 2.0}, FilterBand{FilterKind::highpass, 1.0},
         FilterBand{FilterKind::bandpass, 0.5, 5.0}}) {
     const ZeroPhaseFilter filter = designButterworth(band, 0.01);
-    for (const Pair pair : pairs) {
-      for (const bool infinite : {false, true}) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(band.kind) << ": " << pair.first
-                                        << " then " << pair.second << (infinite ? ", inf" : ""));
-        std::vector<float> first = signal(pair.first, 0.05);
-        const std::vector<float> second = signal(pair.second, 0.31);
-        if (infinite && !first.empty())
-          first[first.size() / 2] = std::numeric_limits<float>::infinity();
-        std::vector<double> forwardFirst(first.size());
-        std::vector<double> forwardSecond(second.size());
-        std::vector<float> gotFirst(first.size());
-        std::vector<float> gotSecond(second.size());
-        filterOverlapped(filter, {}, {}, first, forwardFirst);
-        filterOverlapped(filter, forwardFirst, gotFirst, second, forwardSecond);
-        filterOverlapped(filter, forwardSecond, gotSecond, {}, {});
-        EXPECT_TRUE(sameBits(gotFirst, zeroPhase(filter, first)));
-        EXPECT_TRUE(sameBits(gotSecond, zeroPhase(filter, second)));
-        EXPECT_TRUE(std::all_of(gotSecond.begin(), gotSecond.end(),
-                                [](float y) { return std::isfinite(y); }));
+    const auto passes = std::make_unique<ForwardPasses>();
+    std::vector<std::vector<float>> components;
+    for (std::size_t c = 0; c <= std::size(lengths); ++c) {
+      std::vector<float> samples(c < std::size(lengths) ? lengths[c] : 0);
+      for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(std::sin((0.05 + 0.07 * c) * i) + 0.3);
+      if (c == kInfinite)
+        samples[samples.size() / 2] = std::numeric_limits<float>::infinity();
+      std::vector<float> filtered(passes->waiting);
+      filterOverlapped(filter, *passes, filtered, samples);
+      if (c > 0) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(band.kind) << ": component " << c - 1
+                                        << " of " << filtered.size() << " samples");
+        EXPECT_TRUE(sameBits(filtered, zeroPhase(filter, components.back())));
+        EXPECT_EQ(
+            std::all_of(filtered.begin(), filtered.end(), [](float y) { return std::isfinite(y); }),
+            c - 1 != kInfinite);
       }
+      components.push_back(std::move(samples));
     }
   }
 }

@@ -52,7 +52,7 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
   frame.path = path;
   frame.options = options;
   if (options.filter.kind != FilterKind::none)
-    section.filter = std::make_unique<SectionFilter>();
+    section.filter = std::make_unique_for_overwrite<SectionFilter>();
   // One amplitude scale needs every trace's peak, a reduced axis without both
   // ends of a window every trace's shift, and the traces' height in a
   // distance window how many it holds.
@@ -157,17 +157,11 @@ void filterComponent(RecordSection &section, int k, std::size_t panel,
                      std::span<const float> samples) {
   SectionFilter &filter = *section.filter;
   const WaitingComponent done = filter.waiting;
-  const int next = done.trace < 0 ? 0 : 1 - done.forward;
-  const std::span<double> forward = std::span(filter.forward[next]).first(samples.size());
-  if (done.trace < 0) {
-    filterOverlapped(filter.sections, {}, {}, samples, forward);
-  } else {
-    const std::span<float> filtered = std::span(filter.filtered).first(done.samples);
-    filterOverlapped(filter.sections, std::span(filter.forward[done.forward]).first(done.samples),
-                     filtered, samples, forward);
+  const std::span<float> filtered = std::span(filter.filtered).first(filter.forward.waiting);
+  filterOverlapped(filter.sections, filter.forward, filtered, samples);
+  if (done.trace >= 0)
     drawComponent(section, done.trace, done.panel, filtered);
-  }
-  filter.waiting = k < 0 ? WaitingComponent{} : WaitingComponent{k, panel, samples.size(), next};
+  filter.waiting = {k, panel};
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include "output/section/section_layout.h"
 #include "output/section/section_options.h"
 #include "output/section/section_spool.h"
-#include "processing/sample_storage.h"
 #include "processing/zero_phase_filter.h"
 
 #include <array>
@@ -41,15 +40,13 @@ struct SectionTrace {
 struct WaitingComponent {
   int trace = -1; // the drawn trace's index, or -1 when none waits
   std::size_t panel = 0;
-  std::size_t samples = 0;
-  int forward = 0; // which of the forward passes is its
 };
 
 // The filter of the drawn components, designed at the header, and its storage.
 struct SectionFilter {
   ZeroPhaseFilter sections;
-  std::array<std::array<double, kMaxSamples>, 2> forward; // the waiting one's and the next's
-  std::array<float, kMaxSamples> filtered;                // the component being drawn
+  ForwardPasses forward;                   // the waiting component's and the next one's
+  std::array<float, kMaxSamples> filtered; // the component being drawn
   WaitingComponent waiting;
 };
 
