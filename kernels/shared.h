@@ -162,6 +162,9 @@ std::size_t readLinesWith(std::string_view text, std::size_t maxLines, float *ti
   return lines;
 }
 
+// The loops below are built for no target of their own, so a target's steps
+// handed to them are inlined only into a kernel entry that is flattened.
+
 // Two lines at `columns`, each of the usual width and ended by `kEndWidth`
 // characters: true with both lines' values when the vector kernel takes
 // the pair whole; false, nothing written, otherwise.
