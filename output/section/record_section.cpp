@@ -143,7 +143,8 @@ void drawComponent(RecordSection &section, int k, std::size_t panel,
   const std::span<const ColumnExtremes> columns(section.columns.data(), used);
   traces.magnitudes[k][panel] = largestMagnitude(columns);
   if (section.frame.pathsAtEnd)
-    return spoolComponent(section.spool, k, static_cast<std::int32_t>(panel), columns);
+    return spoolComponent(section.spool, k, static_cast<std::int32_t>(panel),
+                          static_cast<std::int32_t>(visible.size()), columns);
   writeComponentPaths(section.file, section.frame.options.fill, traces.numbers[k], letter, columns,
                       pathMapping(section.frame, traces, k, static_cast<int>(panel)));
 }
