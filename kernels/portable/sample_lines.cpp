@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t kChunk = 16;
 constexpr std::size_t kChunkStarts[] = {0, 16, 32, 48, kLineWidth - kChunk};
 using Chunk = unsigned char __attribute__((vector_size(kChunk)));
+using Shorts = std::uint16_t __attribute__((vector_size(kChunk)));
 
 // Nonzero when one of the line's first kLineWidth columns lies outside its
 // range, or is a line end (which the free columns would otherwise let pass).
@@ -37,8 +38,13 @@ std::uint64_t columnsOutOfRange(const unsigned char *columns) {
     std::memcpy(&odd, kRanges.odd.data() + start, kChunk);
     std::memcpy(&pair, kRanges.pair.data() + start, kChunk);
     const Chunk offset = bytes - low;
-    outside |= static_cast<Chunk>(offset > span) | static_cast<Chunk>(bytes == lineEnds) |
-               ((offset & odd) ^ ((offset >> 1) & pair));
+    // What exceeds the span (a minimum and a subtraction, where vector
+    // units have both for bytes), and each byte's bit 1 in its bit 0 by a
+    // shift of 16-bit lanes (the bit a byte takes from its neighbour is
+    // masked off).
+    const Chunk excess = offset - (offset < span ? offset : span);
+    const auto halved = (Chunk)((Shorts)offset >> 1);
+    outside |= excess | static_cast<Chunk>(bytes == lineEnds) | ((offset & odd) ^ (halved & pair));
   }
   std::uint64_t halves[2];
   std::memcpy(halves, &outside, sizeof halves);
@@ -64,7 +70,6 @@ ShortDecimal amplitudeOf(const unsigned char *p) {
 // The six amplitudes in 16-byte vectors (which every target has), two to a
 // vector, each in a 64-bit lane; read as the native byte order lays out
 // 16-bit lanes, which the steps below take to be little-endian.
-using Shorts = std::uint16_t __attribute__((vector_size(16)));
 using Words = std::uint64_t __attribute__((vector_size(16)));
 using Quad = std::uint32_t __attribute__((vector_size(16)));
 using SignedQuad = std::int32_t __attribute__((vector_size(16)));
