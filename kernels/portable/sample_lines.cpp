@@ -210,8 +210,11 @@ bool readUsualLine(std::string_view line, float &time, float *amplitudes) {
   return true;
 }
 
-std::size_t readUsualLines(std::string_view text, std::size_t maxLines, float *times,
-                           float *amplitudeRows, std::size_t &length) {
+// Flattened: the line's reading inlined into the loop keeps its constants
+// in registers from one line to the next.
+[[gnu::flatten]] std::size_t readUsualLines(std::string_view text, std::size_t maxLines,
+                                            float *times, float *amplitudeRows,
+                                            std::size_t &length) {
   return readLinesWith<readUsualLine>(text, maxLines, times, amplitudeRows, length);
 }
 
