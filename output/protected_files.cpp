@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
@@ -39,6 +40,39 @@ bool anyNamedOnly(const ProtectedFiles &files) {
     if (!files.files[i].known)
       return true;
   return false;
+}
+
+std::string_view lastComponent(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Whether a directory may hold both names as one entry: the same bytes, or
+// letters that differ only in case, or anything a folding directory may
+// match otherwise (other scripts, the short "~1" aliases).
+bool mayNameOneEntry(std::string_view a, std::string_view b) {
+  const auto foldable = [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '~'; };
+  if (std::any_of(a.begin(), a.end(), foldable) || std::any_of(b.begin(), b.end(), foldable))
+    return true;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The protected file that `status`, a file just created as `name` itself (no
+// link followed), is: a new file is none that existed, so only one missing
+// under the same name, in the same directory, can be it.
+const ProtectedFile *protectedFileCreatedAs(const ProtectedFiles &files, const char *name,
+                                            const struct stat &status) {
+  for (std::size_t i = 0; i < files.count; ++i) {
+    const ProtectedFile &file = files.files[i];
+    if (file.known || !mayNameOneEntry(lastComponent(file.name), lastComponent(name)))
+      continue;
+    struct stat named {};
+    if (::stat(file.name, &named) == 0 && sameFile(named, status))
+      return &file;
+  }
+  return nullptr;
 }
 
 // Removes the file that opening `name` has just created, where a link may
@@ -121,9 +155,27 @@ bool openOutputFile(int directory, const char *name, std::string_view shown,
   // A file found only by its name can be the output before the output is
   // opened (opening a protected file can fail where looking it up does not),
   // or only once the open has created it; with every protected file known,
-  // the open alone tells.
+  // the open alone tells. A new file made at `name` itself (as the trace files
+  // of a fresh directory are) can be only a missing one of the same name.
   bool existed = true;
   if (anyNamedOnly(files)) {
+    file.descriptor = ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file.descriptor >= 0) {
+      if (::fstat(file.descriptor, &file.status) != 0) {
+        const int error = errno;
+        ::close(std::exchange(file.descriptor, -1));
+        ::unlinkat(directory, name, 0);
+        return stop(systemFailure(shown, "create", error));
+      }
+      if (const ProtectedFile *guarded = protectedFileCreatedAs(files, name, file.status)) {
+        ::close(std::exchange(file.descriptor, -1));
+        ::unlinkat(directory, name, 0);
+        return refuse(*guarded);
+      }
+      return true; // new, so empty
+    }
+    // Something is there already (a link, maybe to nowhere) or the open
+    // fails: as for any file.
     existed = ::fstatat(directory, name, &file.status, 0) == 0;
     if (existed)
       if (const ProtectedFile *guarded = protectedFileOf(files, file.status))

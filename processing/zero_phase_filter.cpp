@@ -1,5 +1,6 @@
 #include "processing/zero_phase_filter.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <complex>
@@ -94,45 +95,82 @@ ZeroPhaseFilter designButterworth(const FilterBand &band, double samplingInterva
 
 namespace {
 
-// Both passes of `Count` sections whose numerator is (1, N1, N2), each pass
+// One value of each of the two passes: the backward one in lane 0, the
+// forward one in lane 1.
+using PassLanes = double __attribute__((vector_size(2 * sizeof(double))));
+
+// Both recurrences of `Count` sections whose numerator is (1, N1, N2), each
 // from rest in the transposed direct form, the gain applied to each pass's
-// output. The constants let the sections' states stay in registers, and the
-// product of y comes last, so that the next sample waits on one
-// multiplication and one subtraction of each section.
+// output, side by side in the lanes of one vector: each lane has the
+// operations and order of a pass alone, and no lane waits on the other. The
+// constants let the sections' states stay in registers, and the product of y
+// comes last, so that the next sample waits on one multiplication and one
+// subtraction of each section.
 template <int Count, int N1, int N2>
-void runPasses(const ZeroPhaseFilter &filter, std::span<const float> samples,
-               std::span<float> filtered, FilterScratch &scratch) {
-  const std::array<SecondOrderSection, kButterworthPoles> sections = filter.sections;
-  std::array<std::array<double, 2>, Count> state{};
-  const auto step = [&](double x) {
+void runOverlapped(const ZeroPhaseFilter &filter, ForwardPasses &passes, std::span<float> filtered,
+                   std::span<const float> samples) {
+  std::array<PassLanes, Count> a1;
+  std::array<PassLanes, Count> a2;
+  for (int s = 0; s < Count; ++s) {
+    a1[s] = PassLanes{} + filter.sections[s].a1;
+    a2[s] = PassLanes{} + filter.sections[s].a2;
+  }
+  const PassLanes gain = PassLanes{} + filter.gain;
+  constexpr double n1 = N1, n2 = N2;
+  std::array<std::array<PassLanes, 2>, Count> state{};
+  const auto step = [&](PassLanes x) {
     for (int s = 0; s < Count; ++s) {
-      const SecondOrderSection &c = sections[s];
-      const double y = x + state[s][0];
-      state[s][0] = (N1 == 0 ? state[s][1] : N1 * x + state[s][1]) - c.a1 * y;
-      state[s][1] = N2 * x - c.a2 * y;
+      const PassLanes y = x + state[s][0];
+      state[s][0] = (N1 == 0 ? state[s][1] : n1 * x + state[s][1]) - a1[s] * y;
+      state[s][1] = n2 * x - a2[s] * y;
       x = y;
     }
-    return x * filter.gain;
+    return x * gain;
   };
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    scratch.forward[i] = step(samples[i]);
-  state = {};
-  for (std::size_t i = samples.size(); i-- > 0;)
-    filtered[i] = static_cast<float>(step(scratch.forward[i]));
+  // The waiting pass is read from its last sample and the next one written
+  // from its first, both upwards when the waiting one lies from the top
+  // (from kMaxSamples - waiting) and the next from the bottom, both
+  // downwards the other way round: each write lands where the waiting values
+  // have been read or never were.
+  double *values = passes.values.data();
+  constexpr std::ptrdiff_t kTop = kMaxSamples - 1;
+  const std::ptrdiff_t waiting = static_cast<std::ptrdiff_t>(passes.waiting);
+  const std::ptrdiff_t direction = passes.fromTop ? 1 : -1;
+  std::ptrdiff_t read = passes.fromTop ? kTop + 1 - waiting : waiting - 1;
+  std::ptrdiff_t write = passes.fromTop ? 0 : kTop;
+  const std::ptrdiff_t next = static_cast<std::ptrdiff_t>(samples.size());
+  // Side by side while both last, then whichever is longer alone, the other
+  // lane held at rest on zeros.
+  const std::ptrdiff_t both = std::min(waiting, next);
+  std::ptrdiff_t i = 0;
+  for (; i < both; ++i, read += direction, write += direction) {
+    const PassLanes y = step(PassLanes{values[read], samples[i]});
+    filtered[waiting - 1 - i] = static_cast<float>(y[0]);
+    values[write] = y[1];
+  }
+  const int idle = waiting > next ? 1 : 0;
+  for (std::array<PassLanes, 2> &sectionState : state)
+    sectionState[0][idle] = sectionState[1][idle] = 0.0;
+  for (std::ptrdiff_t k = i; k < next; ++k, write += direction)
+    values[write] = step(PassLanes{0.0, samples[k]})[1];
+  for (std::ptrdiff_t k = i; k < waiting; ++k, read += direction)
+    filtered[waiting - 1 - k] = static_cast<float>(step(PassLanes{values[read], 0.0})[0]);
+  passes.waiting = samples.size();
+  passes.fromTop = !passes.fromTop;
 }
 
 } // namespace
 
-void filterZeroPhase(const ZeroPhaseFilter &filter, std::span<const float> samples,
-                     std::span<float> filtered, FilterScratch &scratch) {
-  assert(samples.size() == filtered.size() && samples.size() <= scratch.forward.size());
+void filterOverlapped(const ZeroPhaseFilter &filter, ForwardPasses &passes,
+                      std::span<float> filtered, std::span<const float> samples) {
+  assert(filtered.size() == passes.waiting && samples.size() <= passes.values.size());
   switch (filter.kind) {
   case FilterKind::lowpass:
-    return runPasses<2, 2, 1>(filter, samples, filtered, scratch);
+    return runOverlapped<2, 2, 1>(filter, passes, filtered, samples);
   case FilterKind::highpass:
-    return runPasses<2, -2, 1>(filter, samples, filtered, scratch);
+    return runOverlapped<2, -2, 1>(filter, passes, filtered, samples);
   case FilterKind::bandpass:
-    return runPasses<4, 0, -1>(filter, samples, filtered, scratch);
+    return runOverlapped<4, 0, -1>(filter, passes, filtered, samples);
   case FilterKind::none:
     break;
   }

@@ -2,7 +2,7 @@
 // four poles at each corner), designed by the bilinear transform with
 // prewarped corners and run forward and then backward from rest, without
 // padding: zero phase, so that arrivals stay where they are. In doubles; the
-// storage of the forward pass is created once, at full capacity.
+// storage of the forward passes is created once, at full capacity.
 #pragma once
 
 #include "processing/sample_storage.h"
@@ -49,14 +49,25 @@ double cornerAtOrAboveNyquist(const FilterBand &band, double samplingInterval);
 // none, 0 < low (< high for a band-pass), and no corner at or above Nyquist.
 ZeroPhaseFilter designButterworth(const FilterBand &band, double samplingInterval);
 
-// The forward pass, kept for the backward one.
-struct FilterScratch {
-  std::array<double, kMaxSamples> forward;
+// The forward pass that waits for its backward pass, and room for the next
+// one in the same storage: the backward pass reads the waiting values from
+// the last to the first, and the next pass writes its own from its first,
+// from the other end of the storage and in the same direction, where the
+// waiting values have been read or never were. So the waiting pass lies from
+// the bottom and the next from the top, or the other way round.
+struct ForwardPasses {
+  std::array<double, kMaxSamples> values;
+  std::size_t waiting = 0; // samples; 0 when none waits
+  bool fromTop = false;    // its sample i in values[kMaxSamples - 1 - i], not values[i]
 };
 
-// `filter` over `samples` forward and then backward, each pass from rest,
-// into `filtered` (as long as `samples`, at most kMaxSamples), rounded to floats.
-void filterZeroPhase(const ZeroPhaseFilter &filter, std::span<const float> samples,
-                     std::span<float> filtered, FilterScratch &scratch);
+// One loop over two independent recurrences: the backward pass over the
+// waiting forward pass into `filtered` (as long as it), and the forward pass
+// over `samples` (at most kMaxSamples; none at the end), which then waits.
+// Each pass runs from rest with the operations and order of a pass alone, so
+// every bit is as if the passes ran one after the other; the processor
+// overlaps the two chains.
+void filterOverlapped(const ZeroPhaseFilter &filter, ForwardPasses &passes,
+                      std::span<float> filtered, std::span<const float> samples);
 
 } // namespace zk

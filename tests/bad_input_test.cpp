@@ -982,6 +982,14 @@ std::vector<HostileCase> hostileCases() {
        1,
        R"(talvek/r0123a045.z: is the record section "talvek/r0123a045.z"; the trace file would write over it)",
        plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n"})},
+      // ... and one that a trace file's dangling link leads to: the file the
+      // link made goes again, the link stays.
+      {"SectionWhereATraceFileLinkLeads",
+       basicWithLink("../section.svg", "talvek/r0123a045.n"),
+       {"0", "--section", "section.svg"},
+       1,
+       R"(talvek/r0123a045.n: is the record section "section.svg"; the trace file would write over it)",
+       plus(kPlotFilesOnly, {"talvek/r0123a045.e", "talvek/r0123a045.n -> ../section.svg"})},
       // ... and so does one that replaces an earlier trace file of that name,
       // which stays as it was.
       {"SectionNamedLikeAnEarlierTraceFile",

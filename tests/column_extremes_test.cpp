@@ -102,12 +102,13 @@ TEST(ColumnExtremes, KeepsTheFiniteMinimumAndMaximumOfEachColumn) {
 
 // Each vector kernel against the portable one, bit for bit, on samples with
 // repeated values, zeros of both signs, infinities and NaN, for run lengths
-// from below one to several registers and every remainder.
+// from below one to several registers and every remainder: a panel's 360
+// columns, and a few columns whose runs are many registers long.
 TEST(ColumnExtremes, VectorKernelsGiveThePortableColumns) {
   std::mt19937 random(41);
   std::uniform_int_distribution<int> pick(0, 15);
-  std::vector<float> samples(16500);
-  for (float &sample : samples) {
+  std::vector<float> noisy(16500);
+  for (float &sample : noisy) {
     const int p = pick(random);
     sample = p == 0   ? kNaN
              : p == 1 ? -kInf
@@ -115,23 +116,33 @@ TEST(ColumnExtremes, VectorKernelsGiveThePortableColumns) {
              : p == 3 ? 0.0f
                       : static_cast<float>(p % 5) - 2.0f;
   }
-  std::vector<ColumnExtremes> expected(360);
-  std::vector<ColumnExtremes> actual(360);
-  for (const KernelSet *set : vectorKernelSets())
-    for (std::size_t count = 0; count <= 16500; count += count < 2000 ? 7 : 997) {
-      const std::span<const float> some(samples.data(), count);
-      const std::size_t used = portableKernels().decimateToColumns(some, expected);
-      ASSERT_EQ(set->decimateToColumns(some, actual), used) << set->name << ", " << count;
-      for (std::size_t c = 0; c < used; ++c) {
-        SCOPED_TRACE(std::string(set->name) + ", " + std::to_string(count) + " samples, column " +
-                     std::to_string(c));
-        ASSERT_EQ(bits(actual[c].low), bits(expected[c].low));
-        ASSERT_EQ(bits(actual[c].high), bits(expected[c].high));
-        ASSERT_EQ(actual[c].lowIndex, expected[c].lowIndex);
-        ASSERT_EQ(actual[c].highIndex, expected[c].highIndex);
-        ASSERT_EQ(actual[c].gap, expected[c].gap);
-      }
-    }
+  // Steps of 40 equal samples down to a floor and up again, with a NaN now
+  // and then: a run's extremes lie late in it, and equal ones on both sides
+  // of a register's edge.
+  std::vector<float> stepped(16500);
+  for (std::size_t i = 0; i < stepped.size(); ++i)
+    stepped[i] =
+        pick(random) == 0 ? kNaN : static_cast<float>(std::abs(static_cast<int>(i / 40) - 150));
+  for (const std::vector<float> &samples : {noisy, stepped})
+    for (const std::size_t columnCount : {360, 7})
+      for (const KernelSet *set : vectorKernelSets())
+        for (std::size_t count = 0; count <= 16500; count += count < 2000 ? 7 : 997) {
+          std::vector<ColumnExtremes> expected(columnCount);
+          std::vector<ColumnExtremes> actual(columnCount);
+          const std::span<const float> some(samples.data(), count);
+          const std::size_t used = portableKernels().decimateToColumns(some, expected);
+          ASSERT_EQ(set->decimateToColumns(some, actual), used) << set->name << ", " << count;
+          for (std::size_t c = 0; c < used; ++c) {
+            SCOPED_TRACE(std::string(set->name) + ", " + std::to_string(count) +
+                         " samples, column " + std::to_string(c) + " of " +
+                         std::to_string(columnCount));
+            ASSERT_EQ(bits(actual[c].low), bits(expected[c].low));
+            ASSERT_EQ(bits(actual[c].high), bits(expected[c].high));
+            ASSERT_EQ(actual[c].lowIndex, expected[c].lowIndex);
+            ASSERT_EQ(actual[c].highIndex, expected[c].highIndex);
+            ASSERT_EQ(actual[c].gap, expected[c].gap);
+          }
+        }
 }
 
 TEST(ColumnExtremes, ColumnsOfALongTraceCoverEachSampleOnce) {

@@ -140,5 +140,66 @@ TEST(RecordSectionAxes, TimeLabelsTellNeighbouringTicksApart) {
         << c.startTime << " + " << c.interval << " x " << c.samples;
 }
 
+// The <defs> of a picture of four traces, each with E, N and Z drawn, as
+// they are or each filtered alone by `prefilter` first.
+std::string sectionDefs(const SectionOptions &options, const ZeroPhaseFilter *prefilter) {
+  constexpr int kSamples = 400;
+  constexpr float kInterval = 0.01f;
+  const ScratchDirectory scratch("zk-section-", std::chrono::seconds(10));
+  const std::string path = (scratch.work() / "section.svg").string();
+  const auto section = std::make_unique<RecordSection>();
+  std::string failure;
+  EXPECT_TRUE(openRecordSection(*section, path.c_str(), options, ProtectedFiles{}, failure))
+      << failure;
+  beginRecordSection(*section, {"title", 4, kSamples, 0.0f, kInterval, 0, 0});
+  const float distances[] = {10.0f, 25.0f, 70.0f, 40.0f};
+  for (int trace = 0; trace < 4; ++trace) {
+    addSectionTrace(*section, {distances[trace], 30.0f * static_cast<float>(trace)});
+    for (const char letter : {'e', 'n', 'z'}) {
+      std::vector<float> samples(kSamples);
+      for (int i = 0; i < kSamples; ++i)
+        samples[i] = static_cast<float>(
+            (trace + 1) * std::sin((0.02 + 0.03 * trace + 0.01 * (letter - 'e')) * i) +
+            0.1 * (letter - 'n'));
+      if (prefilter) {
+        const auto passes = std::make_unique<ForwardPasses>();
+        filterOverlapped(*prefilter, *passes, {}, samples);
+        filterOverlapped(*prefilter, *passes, samples, {});
+      }
+      drawSectionComponent(*section, letter, samples);
+    }
+  }
+  EXPECT_TRUE(finishRecordSection(*section, failure)) << failure;
+  const std::string svg = readWholeFile(path);
+  const std::size_t from = svg.find("<defs>");
+  return from == std::string::npos ? "<no defs>" : svg.substr(from, svg.find("</defs>") - from);
+}
+
+// With a filter, a component is drawn once the next one's forward pass is
+// done, or at the end: its paths are those of the unfiltered picture of the
+// components filtered one by one, in the same order, with their own traces,
+// panels and time windows, written at once or kept for the end.
+TEST(RecordSectionFilter, DrawsEachComponentAsFilteredAlone) {
+  SectionOptions atOnce;
+  atOnce.panels = ComponentList{{'z', 'e'}, 2};
+  atOnce.reduction = 6.0; // each trace its own run of samples
+  atOnce.time = {-1.0, 3.0};
+  SectionOptions atEnd = atOnce;
+  atEnd.scale = SectionScale::section;
+  atEnd.distance = {0.0, 50.0}; // the third trace is not drawn
+  for (const FilterBand band :
+       {FilterBand{FilterKind::lowpass, 2.0}, FilterBand{FilterKind::bandpass, 0.5, 5.0}}) {
+    const ZeroPhaseFilter alone = designButterworth(band, 0.01f);
+    for (SectionOptions options : {atOnce, atEnd}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(band.kind) << ", paths at "
+                                      << (options.scale == SectionScale::trace ? "once" : "end"));
+      const std::string expected = sectionDefs(options, &alone);
+      options.filter = band;
+      EXPECT_EQ(sectionDefs(options, nullptr), expected);
+      EXPECT_NE(expected.find("t4e"), std::string::npos);
+    }
+  }
+}
+
 } // namespace
 } // namespace zk

@@ -5,14 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zk {
 namespace {
+
+// Both passes of `samples` with nothing beside them.
+std::vector<float> zeroPhase(const ZeroPhaseFilter &filter, std::span<const float> samples) {
+  const auto passes = std::make_unique<ForwardPasses>();
+  std::vector<float> filtered(samples.size());
+  filterOverlapped(filter, *passes, {}, samples);
+  filterOverlapped(filter, *passes, filtered, {});
+  return filtered;
+}
 
 // The spacing of floats at |value|: one float rounding step there.
 double floatStep(double value) {
@@ -26,15 +38,13 @@ double floatStep(double value) {
 // of it (2^-44 of the largest output: the filter's cascade of four sections,
 // twice, leaves a few hundred double roundings at most in any sample).
 TEST(ZeroPhaseFilter, MatchesSciPyToFloatRounding) {
-  const auto scratch = std::make_unique<FilterScratch>();
   double largestRelative = 0.0; // of a difference to the case's largest output
   double largestSteps = 0.0;    // in float steps, of the samples not cancelled to nearly 0
   for (const filter_cases::Case &c : filter_cases::kCases) {
     SCOPED_TRACE(c.name);
     const ZeroPhaseFilter filter = designButterworth(c.band, c.samplingInterval);
     ASSERT_EQ(filter.count, c.band.kind == FilterKind::bandpass ? 4 : 2);
-    std::vector<float> got(c.input.size());
-    filterZeroPhase(filter, c.input, got, *scratch);
+    const std::vector<float> got = zeroPhase(filter, c.input);
     double peak = 0.0;
     for (const double y : c.output)
       peak = std::max(peak, std::abs(y));
@@ -56,18 +66,56 @@ TEST(ZeroPhaseFilter, MatchesSciPyToFloatRounding) {
 // an even pulse even, its peak in its own sample (with room on either side
 // for the ringing to die away before the trace's ends cut it).
 TEST(ZeroPhaseFilter, KeepsAnEvenPulseEvenAroundItsSample) {
-  const auto scratch = std::make_unique<FilterScratch>();
   constexpr int kMiddle = 2000;
   std::vector<float> pulse(2 * kMiddle + 1, 0.0f);
   for (int k = -3; k <= 3; ++k)
     pulse[kMiddle + k] = static_cast<float>(4 - std::abs(k));
   for (const FilterBand band :
        {FilterBand{FilterKind::lowpass, 2.0}, FilterBand{FilterKind::bandpass, 1.0, 5.0}}) {
-    std::vector<float> out(pulse.size());
-    filterZeroPhase(designButterworth(band, 0.01), pulse, out, *scratch);
+    const std::vector<float> out = zeroPhase(designButterworth(band, 0.01), pulse);
     EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), kMiddle);
     for (int k = 1; k < 300; ++k)
       EXPECT_NEAR(out[kMiddle - k], out[kMiddle + k], 1e-5f * out[kMiddle]) << k;
+  }
+}
+
+// Components filtered one after another in one storage, each backward pass
+// beside the next forward pass, of any length up to the capacity, either
+// longer, from the bottom and from the top: each comes out bit for bit as it
+// does alone, and a sample that is not finite stays in its own component.
+TEST(ZeroPhaseFilter, PassesSideBySideGiveTheBitsOfPassesAlone) {
+  constexpr std::size_t kFull = kMaxSamples;
+  const std::size_t lengths[] = {300, 300, 301, 300, 1, 500, 0, 7, kFull, kFull, kFull - 1, 2};
+  constexpr std::size_t kInfinite = 3; // the component with an infinite sample
+  const auto sameBits = [](const std::vector<float> &a, const std::vector<float> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](float x, float y) {
+      return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+    });
+  };
+  for (const FilterBand band :
+       {FilterBand{FilterKind::lowpass, 2.0}, FilterBand{FilterKind::highpass, 1.0},
+        FilterBand{FilterKind::bandpass, 0.5, 5.0}}) {
+    const ZeroPhaseFilter filter = designButterworth(band, 0.01);
+    const auto passes = std::make_unique<ForwardPasses>();
+    std::vector<std::vector<float>> components;
+    for (std::size_t c = 0; c <= std::size(lengths); ++c) {
+      std::vector<float> samples(c < std::size(lengths) ? lengths[c] : 0);
+      for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(std::sin((0.05 + 0.07 * c) * i) + 0.3);
+      if (c == kInfinite)
+        samples[samples.size() / 2] = std::numeric_limits<float>::infinity();
+      std::vector<float> filtered(passes->waiting);
+      filterOverlapped(filter, *passes, filtered, samples);
+      if (c > 0) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(band.kind) << ": component " << c - 1
+                                        << " of " << filtered.size() << " samples");
+        EXPECT_TRUE(sameBits(filtered, zeroPhase(filter, components.back())));
+        EXPECT_EQ(
+            std::all_of(filtered.begin(), filtered.end(), [](float y) { return std::isfinite(y); }),
+            c - 1 != kInfinite);
+      }
+      components.push_back(std::move(samples));
+    }
   }
 }
 

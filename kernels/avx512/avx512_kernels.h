@@ -10,6 +10,7 @@ ReadUsualLines readUsualLines;
 WriteExponentLines writeExponentLines;
 CombineAndRotate combineAndRotate;
 PrepareColumn prepareColumn;
+DecimateToColumns decimateToColumns;
 
 inline constexpr KernelSet kKernels = {
     .name = "avx512",
@@ -18,6 +19,7 @@ inline constexpr KernelSet kKernels = {
     .writeExponentLines = writeExponentLines,
     .combineAndRotate = combineAndRotate,
     .prepareColumn = prepareColumn,
+    .decimateToColumns = decimateToColumns,
 };
 
 } // namespace zk::avx512

@@ -52,7 +52,7 @@ bool openRecordSection(RecordSection &section, const char *path, const SectionOp
   frame.path = path;
   frame.options = options;
   if (options.filter.kind != FilterKind::none)
-    section.filter = std::make_unique<SectionFilter>();
+    section.filter = std::make_unique_for_overwrite<SectionFilter>();
   // One amplitude scale needs every trace's peak, a reduced axis without both
   // ends of a window every trace's shift, and the traces' height in a
   // distance window how many it holds.
@@ -127,19 +127,13 @@ void addSectionTrace(RecordSection &section, const SectionTrace &trace) {
     ++traces.counts.outsideTime;
 }
 
-void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples) {
+namespace {
+
+// Component `panel` of drawn trace `k`, its samples as they are drawn.
+void drawComponent(RecordSection &section, int k, std::size_t panel,
+                   std::span<const float> samples) {
   SectionTraces &traces = section.traces;
-  const std::string_view panels = section.frame.options.panels.text();
-  const std::size_t panel = panels.find(letter);
-  if (!traces.latestIsDrawn || panel == std::string_view::npos)
-    return;
-  const int k = traces.counts.drawn - 1;
-  if (section.filter) {
-    SectionFilter &filter = *section.filter;
-    const std::span<float> filtered = std::span(filter.filtered).first(samples.size());
-    filterZeroPhase(filter.sections, samples, filtered, filter.scratch);
-    samples = filtered;
-  }
+  const char letter = section.frame.options.panels.letters[panel];
   const std::size_t first = static_cast<std::size_t>(traces.firstSamples[k]);
   const std::size_t count = static_cast<std::size_t>(traces.sampleCounts[k]);
   const std::span<const float> visible =
@@ -149,14 +143,47 @@ void drawSectionComponent(RecordSection &section, char letter, std::span<const f
   const std::span<const ColumnExtremes> columns(section.columns.data(), used);
   traces.magnitudes[k][panel] = largestMagnitude(columns);
   if (section.frame.pathsAtEnd)
-    return spoolComponent(section.spool, k, static_cast<std::int32_t>(panel), columns);
+    return spoolComponent(section.spool, k, static_cast<std::int32_t>(panel),
+                          static_cast<std::int32_t>(visible.size()), columns);
   writeComponentPaths(section.file, section.frame.options.fill, traces.numbers[k], letter, columns,
                       pathMapping(section.frame, traces, k, static_cast<int>(panel)));
+}
+
+// The backward pass of the waiting component, if any, in one loop with the
+// forward pass of `samples` of component `panel` of trace `k` (none at the
+// end, k < 0), then the waiting one drawn: two independent recurrences
+// overlap where one alone would wait on itself. The paths come out in the
+// order the components came.
+void filterComponent(RecordSection &section, int k, std::size_t panel,
+                     std::span<const float> samples) {
+  SectionFilter &filter = *section.filter;
+  const WaitingComponent done = filter.waiting;
+  const std::span<float> filtered = std::span(filter.filtered).first(filter.forward.waiting);
+  filterOverlapped(filter.sections, filter.forward, filtered, samples);
+  if (done.trace >= 0)
+    drawComponent(section, done.trace, done.panel, filtered);
+  filter.waiting = {k, panel};
+}
+
+} // namespace
+
+void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples) {
+  SectionTraces &traces = section.traces;
+  const std::string_view panels = section.frame.options.panels.text();
+  const std::size_t panel = panels.find(letter);
+  if (!traces.latestIsDrawn || panel == std::string_view::npos)
+    return;
+  const int k = traces.counts.drawn - 1;
+  if (section.filter)
+    return filterComponent(section, k, panel, samples);
+  drawComponent(section, k, panel, samples);
 }
 
 bool finishRecordSection(RecordSection &section, std::string &failure) {
   SectionFrame &frame = section.frame;
   SectionTraces &traces = section.traces;
+  if (section.filter)
+    filterComponent(section, -1, 0, {}); // the last one waiting
   if (frame.pathsAtEnd) {
     frame.place = placementFor(frame.listing.traceCount, traces.counts.drawn);
     frame.time = sectionTimeAxis(frame.listing, frame.options, traces);

@@ -35,11 +35,19 @@ struct SectionTrace {
   float azimuth = 0.0f;  // degrees
 };
 
+// A filtered component whose forward pass is done: it is drawn when its
+// backward pass has run beside the next one's forward pass, or at the end.
+struct WaitingComponent {
+  int trace = -1; // the drawn trace's index, or -1 when none waits
+  std::size_t panel = 0;
+};
+
 // The filter of the drawn components, designed at the header, and its storage.
 struct SectionFilter {
   ZeroPhaseFilter sections;
-  FilterScratch scratch;
+  ForwardPasses forward;                   // the waiting component's and the next one's
   std::array<float, kMaxSamples> filtered; // the component being drawn
+  WaitingComponent waiting;
 };
 
 struct RecordSection {
@@ -70,8 +78,9 @@ void beginRecordSection(RecordSection &section, const OutputListing &listing);
 void addSectionTrace(RecordSection &section, const SectionTrace &trace);
 
 // Component `letter` of the latest trace: the samples as prepared for its
-// trace or SAC file, filtered here when asked. A sample that is not finite
-// makes its pixel column a gap, and with a filter the whole trace one.
+// trace or SAC file, filtered here when asked (then drawn with the next
+// component, or at the end). A sample that is not finite makes its pixel
+// column a gap, and with a filter the whole trace one.
 void drawSectionComponent(RecordSection &section, char letter, std::span<const float> samples);
 
 // Places the traces, writes axes, labels and caption and puts the picture in

@@ -65,6 +65,22 @@ public:
     out = writeInteger(out, y);
     used_ = static_cast<std::size_t>(out - batch_.data());
   }
+  // "<command>" and text of at most kLongestPoint - 1 characters, copied
+  // whole from `text` (which has that room) whatever its length.
+  void point(char command, const char *text, std::size_t length) {
+    if (batch_.size() - used_ < kLongestPoint)
+      flush();
+    batch_[used_] = command;
+    std::memcpy(batch_.data() + used_ + 1, text, kLongestPoint - 1);
+    used_ += 1 + length;
+  }
+  // "<command>x 0" for `text`, "x y" whose x has `xLength` characters: the
+  // whole text is copied and its y written over.
+  void pointOnBaseline(char command, const char *text, std::size_t xLength) {
+    point(command, text, xLength);
+    batch_[used_++] = ' ';
+    batch_[used_++] = '0';
+  }
   void start(char kind, int number, char letter) {
     std::array<char, 16> id{};
     id[0] = kind;
@@ -75,10 +91,10 @@ public:
     append(R"(" d=")");
   }
 
-private:
   // A command, a blank and two ints.
   static constexpr std::size_t kLongestPoint = 2 + 2 * kLongestInteger;
 
+private:
   TextSink &sink_;
   std::array<char, 1024> batch_{};
   std::size_t used_ = 0;
@@ -117,6 +133,26 @@ std::size_t collectPoints(std::span<const ColumnExtremes> columns, const PathMap
       add(lowFirst ? column.highIndex : column.lowIndex, lowFirst ? column.high : column.low);
   }
   return used;
+}
+
+// The text of a point, "x y", and the length of its x: the wiggle and the
+// fill draw the same points, mostly, so each number is written once.
+struct PointText {
+  std::array<char, PathText::kLongestPoint - 1> text;
+  std::uint8_t xLength;
+  std::uint8_t length;
+};
+using PointTexts = std::array<PointText, 2 * kSectionColumns>;
+
+void writePointTexts(const PathPoints &points, std::size_t count, PointTexts &texts) {
+  for (std::size_t i = 0; i < count; ++i) {
+    PointText &text = texts[i];
+    char *out = writeInteger(text.text.data(), points[i].x);
+    text.xLength = static_cast<std::uint8_t>(out - text.text.data());
+    *out++ = ' ';
+    out = writeInteger(out, points[i].y);
+    text.length = static_cast<std::uint8_t>(out - text.text.data());
+  }
 }
 
 // Whether point `i` of `count` is the last of its subpath.
@@ -158,13 +194,15 @@ void writeComponentPaths(TextSink &out, bool fill, int number, char letter,
                          std::span<const ColumnExtremes> columns, const PathMapping &mapping) {
   PathPoints points;
   const std::size_t count = collectPoints(columns, mapping, points);
+  PointTexts texts;
+  writePointTexts(points, count, texts);
   PathText path(out);
   path.start('t', number, letter);
   for (std::size_t i = 0; i < count; ++i) {
-    const PathPoint &point = points[i];
-    path.point(point.first ? 'M' : 'L', point.x, point.y);
+    const bool first = points[i].first;
+    path.point(first ? 'M' : 'L', texts[i].text.data(), texts[i].length);
     // A lone point is drawn as a short level stroke through it.
-    if (point.first && endsSubpath(points, i, count))
+    if (first && endsSubpath(points, i, count))
       path.append("m-20 0h40");
   }
   path.append("\"/>\n");
@@ -177,16 +215,19 @@ void writeComponentPaths(TextSink &out, bool fill, int number, char letter,
   for (std::size_t i = 0; i < count; ++i) {
     const auto [x, y, first] = points[i];
     if (first) {
-      path.point('M', x, 0);
+      path.pointOnBaseline('M', texts[i].text.data(), texts[i].xLength);
     } else if ((lastY < 0 && y > 0) || (lastY > 0 && y < 0)) {
       const double crossing = lastX + (x - lastX) * (static_cast<double>(lastY) / (lastY - y));
       path.point('L', nearestInteger(crossing), 0);
     }
-    path.point('L', x, std::min(y, 0));
+    if (y < 0)
+      path.point('L', texts[i].text.data(), texts[i].length);
+    else
+      path.pointOnBaseline('L', texts[i].text.data(), texts[i].xLength);
     lastX = x;
     lastY = y;
     if (endsSubpath(points, i, count)) {
-      path.point('L', lastX, 0);
+      path.pointOnBaseline('L', texts[i].text.data(), texts[i].xLength);
       path.append("Z");
     }
   }

@@ -2,6 +2,8 @@
 
 #include "format/message_text.h"
 #include "format/write_all.h"
+#include "output/section/section_layout.h"
+#include "processing/sample_storage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +21,72 @@ struct SpoolRecord {
   std::int32_t trace = 0;
   std::int32_t panel = 0;
   std::int32_t columns = 0;
+  std::int32_t samples = 0; // that the columns cover: where each column's run starts
 };
+
+// A column in the file: its extremes as they are, and where they lie as
+// offsets into the column's run, which is short, with the gap flag in the
+// high offset's top bit: half the bytes of the record itself.
+constexpr std::size_t kColumnBytes = 2 * sizeof(float) + 2;
+constexpr std::uint8_t kGapBit = 0x80;
+constexpr std::uint8_t kNoFiniteSample = 0xFF; // as the low offset
+static_assert((kMaxSamples + kSectionColumns - 1) / kSectionColumns < kGapBit,
+              "a column's run fits the offsets");
+// Columns encoded or decoded a batch at a time.
+constexpr std::size_t kBatchColumns = 64;
+
+// Where each run starts, one column after the other: c · samples / columns
+// rounded down, kept as a quotient and a remainder instead of a division a
+// column.
+class RunStarts {
+public:
+  RunStarts(std::int32_t columns, std::int32_t samples)
+      : columns_(columns), step_(columns > 0 ? samples / columns : 0),
+        extra_(columns > 0 ? samples % columns : 0) {}
+  // The start of the next column's run.
+  std::int32_t next() {
+    const std::int32_t start = start_;
+    start_ += step_;
+    remainder_ += extra_;
+    const bool carry = remainder_ >= columns_;
+    start_ += carry;
+    remainder_ -= carry ? columns_ : 0;
+    return start;
+  }
+
+private:
+  std::int32_t columns_;
+  std::int32_t step_;
+  std::int32_t extra_;
+  std::int32_t start_ = 0;
+  std::int32_t remainder_ = 0;
+};
+
+void encodeColumn(const ColumnExtremes &column, std::int32_t start, char *out) {
+  const bool finite = column.lowIndex >= 0;
+  const auto lowOffset =
+      finite ? static_cast<std::uint8_t>(column.lowIndex - start) : kNoFiniteSample;
+  const auto highOffset = static_cast<std::uint8_t>((finite ? column.highIndex - start : 0) |
+                                                    (column.gap ? kGapBit : 0));
+  std::memcpy(out, &column.low, sizeof(float));
+  std::memcpy(out + sizeof(float), &column.high, sizeof(float));
+  out[2 * sizeof(float)] = static_cast<char>(lowOffset);
+  out[2 * sizeof(float) + 1] = static_cast<char>(highOffset);
+}
+
+ColumnExtremes decodeColumn(const char *in, std::int32_t start) {
+  ColumnExtremes column;
+  std::memcpy(&column.low, in, sizeof(float));
+  std::memcpy(&column.high, in + sizeof(float), sizeof(float));
+  const auto lowOffset = static_cast<std::uint8_t>(in[2 * sizeof(float)]);
+  const auto highOffset = static_cast<std::uint8_t>(in[2 * sizeof(float) + 1]);
+  column.gap = (highOffset & kGapBit) != 0;
+  if (lowOffset != kNoFiniteSample) {
+    column.lowIndex = start + lowOffset;
+    column.highIndex = start + (highOffset & ~kGapBit);
+  }
+  return column;
+}
 
 void flushSpool(SectionSpool &spool) {
   if (spool.error == 0 && spool.used > 0)
@@ -83,10 +150,18 @@ bool openSpool(SectionSpool &spool, const std::string &path, std::string &failur
 }
 
 void spoolComponent(SectionSpool &spool, std::int32_t trace, std::int32_t panel,
-                    std::span<const ColumnExtremes> columns) {
-  const SpoolRecord record{trace, panel, static_cast<std::int32_t>(columns.size())};
+                    std::int32_t samples, std::span<const ColumnExtremes> columns) {
+  const auto count = static_cast<std::int32_t>(columns.size());
+  const SpoolRecord record{trace, panel, count, samples};
   spoolWrite(spool, &record, sizeof record);
-  spoolWrite(spool, columns.data(), columns.size_bytes());
+  std::array<char, kBatchColumns * kColumnBytes> batch;
+  RunStarts starts(count, samples);
+  for (std::size_t done = 0; done < columns.size(); done += kBatchColumns) {
+    const std::size_t part = std::min(kBatchColumns, columns.size() - done);
+    for (std::size_t i = 0; i < part; ++i)
+      encodeColumn(columns[done + i], starts.next(), batch.data() + i * kColumnBytes);
+    spoolWrite(spool, batch.data(), part * kColumnBytes);
+  }
   ++spool.components;
 }
 
@@ -106,7 +181,16 @@ bool readSpooledComponent(SectionSpool &spool, SpooledComponent &component,
   component.trace = record.trace;
   component.panel = record.panel;
   component.used = static_cast<std::size_t>(std::clamp<std::int32_t>(record.columns, 0, room));
-  return spoolRead(spool, columns.data(), component.used * sizeof(ColumnExtremes));
+  std::array<char, kBatchColumns * kColumnBytes> batch;
+  RunStarts starts(record.columns, record.samples);
+  for (std::size_t done = 0; done < component.used; done += kBatchColumns) {
+    const std::size_t part = std::min(kBatchColumns, component.used - done);
+    if (!spoolRead(spool, batch.data(), part * kColumnBytes))
+      return false;
+    for (std::size_t i = 0; i < part; ++i)
+      columns[done + i] = decodeColumn(batch.data() + i * kColumnBytes, starts.next());
+  }
+  return true;
 }
 
 void closeSpool(SectionSpool &spool) {

@@ -30,9 +30,11 @@ struct SectionSpool {
 // picture's `path`, the directory and the reason.
 bool openSpool(SectionSpool &spool, const std::string &path, std::string &failure);
 
-// Appends one component's columns (in the file after a rewind).
+// Appends one component's columns, decimated from `samples` samples (in the
+// file after a rewind): at most kSectionColumns of them, from at most
+// kMaxSamples samples, as the section decimates.
 void spoolComponent(SectionSpool &spool, std::int32_t trace, std::int32_t panel,
-                    std::span<const ColumnExtremes> columns);
+                    std::int32_t samples, std::span<const ColumnExtremes> columns);
 
 // Writes out what is buffered and starts reading the components back from
 // the first.
