@@ -87,9 +87,13 @@ TEST(ZeroPhaseFilter, PassesSideBySideGiveTheBitsOfPassesAlone) {
   constexpr std::size_t kFull = kMaxSamples;
   const std::size_t lengths[] = {300, 300, 301, 300, 1, 500, 0, 7, kFull, kFull, kFull - 1, 2};
   constexpr std::size_t kInfinite = 3; // the component with an infinite sample
+  // A NaN's sign and payload follow the processor's rules for which operand
+  // a NaN result takes (aarch64's differ from x86-64's), and the picture
+  // draws every NaN as a gap: any NaN matches any other.
   const auto sameBits = [](const std::vector<float> &a, const std::vector<float> &b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](float x, float y) {
-      return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+      return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y) ||
+             (std::isnan(x) && std::isnan(y));
     });
   };
   for (const FilterBand band :

@@ -86,6 +86,18 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
       (reinterpret_cast<DoubleWords>(scaled01 + kFixedPointOffset) & kFixedPointMask) + half;
   const DoubleWords fixed23 =
       (reinterpret_cast<DoubleWords>(scaled23 + kFixedPointOffset) & kFixedPointMask) + half;
+  // The rounded value's hundreds, from the scaled value rather than from the
+  // digits, so that they need not wait for them: floor(round(x) / 100) is
+  // floor((x + 0.5) / 100), and the product by 0.01 and its fixed point are
+  // off by far less than the margin that keeps x + 0.5 from an integer
+  // (below), so no multiple of 100 lies between.
+  const auto hundredsOf = [](Doubles scaled) {
+    return (reinterpret_cast<DoubleWords>((scaled + 0.5) * 0.01 + kFixedPointOffset) &
+            kFixedPointMask) >>
+           kFractionBits;
+  };
+  const DoubleWords hundreds01 = hundredsOf(scaled01);
+  const DoubleWords hundreds23 = hundredsOf(scaled23);
   // A fraction (after the half) near 0 or, wrapping, near 1 lies near a midpoint.
   const Words shifted =
       ((lowHalves(fixed01, fixed23) & kFractionMask) + kMidpointMarginIn2ToMinus28) & kFractionMask;
@@ -102,8 +114,9 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
       ((reinterpret_cast<SignedWords>(biased) - 127) * kLog10Of2In4096ths >> 12) + 1;
   const SignedWords exponent = octave - nextDecade - carried;
 
-  // Two digits a 16-bit lane: x / 100 = (x × 5243) >> 19 below 43699.
-  const Words high = (digits * 5243) >> 19;
+  // Two digits a 16-bit lane (10000 carried to 1000 has 10 hundreds).
+  const Words high =
+      lowHalves(hundreds01, hundreds23) - (reinterpret_cast<Words>(carried) & (100 - 10));
   const Words low = digits - high * 100;
   const Words digitText = tensAndOnes(high | low << 16) + 0x30303030; // "dddd"
   // "E+dd" or "E-dd": the magnitude's two digits in the upper 16 bits.
