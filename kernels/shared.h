@@ -1,7 +1,8 @@
 // The constants and small steps every target's kernels share: the usual
 // sample line's columns and the ranges they are checked against, the line
-// loop, the octave arithmetic of the exponent lines, and the runs of the
-// record section's columns.
+// loops, the octave arithmetic and the block loop of the exponent lines, the
+// rotation's loop and arithmetic, and the runs of the record section's
+// columns.
 #pragma once
 
 #include "format/number_fields.h"
@@ -10,6 +11,8 @@
 #include "format/usual_exponent_lines.h"
 #include "format/usual_sample_line.h"
 #include "kernels/kernel_records.h"
+#include "kernels/portable/portable_kernels.h"
+#include "processing/sample_storage.h"
 
 #include <algorithm>
 #include <array>
@@ -159,6 +162,63 @@ std::size_t readLinesWith(std::string_view text, std::size_t maxLines, float *ti
   return lines;
 }
 
+// The loops below are built for no target of their own, so a target's steps
+// handed to them are inlined only into a kernel entry that is flattened.
+
+// Two lines at `columns`, each of the usual width and ended by `kEndWidth`
+// characters: true with both lines' values when the vector kernel takes
+// the pair whole; false, nothing written, otherwise.
+using PairReadFunction = bool (*)(const unsigned char *columns, float *times, float *amplitudeRows);
+
+// Up to `pairs` pairs from `columns` by `readPair`, as long as it takes them.
+template <PairReadFunction readPair, std::size_t kEndWidth>
+std::size_t readPairsWith(const unsigned char *columns, std::size_t pairs, float *times,
+                          float *amplitudeRows) {
+  constexpr std::size_t kPairWidth = 2 * (kLineWidth + kEndWidth);
+  std::size_t taken = 0;
+  for (; taken < pairs; ++taken)
+    if (!readPair(columns + kPairWidth * taken, times + 2 * taken,
+                  amplitudeRows + 2 * kAmplitudes * taken))
+      break;
+  return taken;
+}
+
+// The usual lines at the start of `text`: pairs ended alike by `readLfPair`
+// ("\n") or `readCrLfPair` ("\r\n") as long as they last, then the line they
+// stopped at (or the last of an odd number) alone by `readLine`.
+template <PairReadFunction readLfPair, PairReadFunction readCrLfPair, LineReadFunction readLine>
+std::size_t readLinesInPairsWith(std::string_view text, std::size_t maxLines, float *times,
+                                 float *amplitudeRows, std::size_t &length) {
+  std::size_t lines = 0;
+  std::size_t taken = 0;
+  while (lines < maxLines) {
+    const std::string_view rest = text.substr(taken);
+    const std::size_t lineLength = usualLineLength(rest);
+    if (lineLength == 0)
+      break;
+    const std::size_t pairs = std::min((maxLines - lines) / 2, rest.size() / (2 * lineLength));
+    const auto *columns = reinterpret_cast<const unsigned char *>(rest.data());
+    float *const pairTimes = times + lines;
+    float *const pairRows = amplitudeRows + kAmplitudes * lines;
+    const std::size_t paired =
+        lineLength == kLineWidth + 1
+            ? readPairsWith<readLfPair, 1>(columns, pairs, pairTimes, pairRows)
+            : readPairsWith<readCrLfPair, 2>(columns, pairs, pairTimes, pairRows);
+    lines += 2 * paired;
+    taken += 2 * lineLength * paired;
+    if (lines == maxLines)
+      break;
+    std::size_t loneLength = 0;
+    if (readLinesWith<readLine>(text.substr(taken), 1, times + lines,
+                                amplitudeRows + kAmplitudes * lines, loneLength) == 0)
+      break;
+    ++lines;
+    taken += loneLength;
+  }
+  length = taken;
+  return lines;
+}
+
 // ---------------------------------------------------------------------------
 // The exponent lines
 
@@ -217,6 +277,55 @@ inline void placeFieldsOneByOne(const float *values, std::size_t first, std::siz
 inline void endLines(std::size_t lines, char *text) {
   for (std::size_t line = 1; line <= lines; ++line)
     text[line * kLineSize - 1] = '\n';
+}
+
+// Values `step` × kStep … of a block's values at `values`, placed in the
+// block's lines at `block`; false, nothing written, where the step declines.
+using StepPlaceFunction = bool (*)(const float *values, std::size_t step, char *block);
+
+// Whole blocks of `kBlockLines` lines, each `kStep` values a step by
+// `placeStep` (the values of a step it declines one by one) and then its line
+// ends, and the lines after the last whole block by `writeRest`.
+template <std::size_t kBlockLines, std::size_t kStep, StepPlaceFunction placeStep,
+          void (*writeRest)(std::span<const float>, char *)>
+void writeBlocksWith(std::span<const float> values, char *text) {
+  constexpr std::size_t kBlockValues = kBlockLines * kUsualFieldsPerLine;
+  static_assert(kBlockValues % kStep == 0);
+  std::size_t first = 0;
+  for (; first + kBlockValues <= values.size(); first += kBlockValues) {
+    const float *const block = values.data() + first;
+    for (std::size_t step = 0; step < kBlockValues / kStep; ++step)
+      if (!placeStep(block, step, text))
+        placeFieldsOneByOne(block, step * kStep, kStep, text);
+    endLines(kBlockLines, text);
+    text += kBlockLines * kLineSize;
+  }
+  writeRest(values.subspan(first), text);
+}
+
+// ---------------------------------------------------------------------------
+// The rotation
+
+// The rows of whole groups of `kGroupRows` from row 1, each combined and
+// rotated by `group` (given the group's first value), then the rows after
+// them by the portable kernel.
+template <std::int32_t kGroupRows, typename Group>
+void combineAndRotateInGroups(SampleMatrix &matrix, std::int32_t rows, CosineSine cs, Group group) {
+  std::int32_t row = 1;
+  for (; row + kGroupRows - 1 <= rows; row += kGroupRows)
+    group(&matrix.at(row, 1));
+  portable::combineAndRotateFrom(matrix, row, rows, cs);
+}
+
+// east = h2 cos + h1 sin and north = h1 cos − h2 sin of the horizontal sums
+// h1 and h2, in doubles as the portable kernel forms them, in any target's
+// lanes of doubles (by reference: no register type crosses a call of this
+// generic function by value).
+template <typename Doubles>
+void rotateInDoubles(const Doubles &h1, const Doubles &h2, const Doubles &cosine,
+                     const Doubles &sine, Doubles &east, Doubles &north) {
+  east = h2 * cosine + h1 * sine;
+  north = h1 * cosine - h2 * sine;
 }
 
 // ---------------------------------------------------------------------------

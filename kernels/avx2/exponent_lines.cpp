@@ -1,5 +1,6 @@
 #include "kernels/avx2/avx2_kernels.h"
 
+#include "kernels/avx2/lane_words.h"
 #include "kernels/portable/portable_kernels.h"
 #include "kernels/shared.h"
 #include "kernels/target_region.h"
@@ -31,6 +32,15 @@ constexpr std::size_t kPiece = 32;
 constexpr std::size_t kPiecesPerStep = 3; // 81 or 82 characters
 constexpr unsigned char kZeroByte = 0x80; // a shuffle index that gives zero
 
+// A step's digits and exponents are formed in the 32-bit lanes of values
+// 0 1 4 5 2 3 6 7, as the two halves of four values each interleave: value
+// v stands in lane laneOf(v). The pieces' tables pick them from there, which
+// keeps the interleaving off the conversion's path.
+constexpr std::size_t laneOf(std::size_t value) {
+  return (value & 1) | (value & 2) << 1 | (value & 4) >> 1;
+}
+constexpr int kLaneOrder = _MM_SHUFFLE(3, 1, 2, 0); // the 64-bit lanes' pairs of values
+
 // The register of the characters that stand alone, in each half: a value's
 // lead at its lane, then the point and the line end.
 constexpr unsigned char kPointCharacter = kStep;
@@ -48,7 +58,7 @@ struct StepPiece {
   std::size_t offset = 0; // in the block
 };
 
-// The word of `words` (one half's four) that holds value `lane`, taken when new.
+// The word of `words` (one half's four) that holds lane `lane`, taken when new.
 constexpr std::size_t wordOf(std::uint32_t *words, std::size_t &used, std::size_t lane) {
   for (std::size_t i = 0; i < used; ++i)
     if (words[i] == lane)
@@ -95,10 +105,11 @@ constexpr auto kStepPieces = [] {
           if (p < 2) {
             piece.singleBytes[b] = p == 0 ? static_cast<unsigned char>(lane) : kPointCharacter;
           } else if (p < 6) {
-            const std::size_t word = wordOf(&piece.digitWords[4 * half], digitsUsed, lane);
+            const std::size_t word = wordOf(&piece.digitWords[4 * half], digitsUsed, laneOf(lane));
             piece.digitBytes[b] = static_cast<unsigned char>(4 * word + p - 2);
           } else {
-            const std::size_t word = wordOf(&piece.exponentWords[4 * half], exponentsUsed, lane);
+            const std::size_t word =
+                wordOf(&piece.exponentWords[4 * half], exponentsUsed, laneOf(lane));
             piece.exponentBytes[b] = static_cast<unsigned char>(4 * word + p - 6);
           }
         }
@@ -128,13 +139,17 @@ constexpr auto kLeadFlips = [] {
   return flips;
 }();
 
+__m256i laneWord(std::int32_t word) {
+  return _mm256_set1_epi32(word);
+}
+
 template <typename Table> __m256i load(const Table &table) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table.data()));
 }
 
 __m256i tensAndOnes(__m256i pairs) { // each 16-bit lane below 100
-  const __m256i tens = _mm256_mulhi_epu16(pairs, _mm256_set1_epi16(6592));
-  const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
+  const __m256i tens = _mm256_mulhi_epu16(pairs, laneWord(kLaneWords.tensOfPairs));
+  const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, laneWord(kLaneWords.tens)));
   return _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
 }
 
@@ -152,43 +167,39 @@ __m256i fixedPointOfFour(__m128 magnitudes, __m128i biased, __m256i &nextDecade)
                           _mm256_set1_epi64x(std::int64_t{1} << (kFractionBits - 1)));
 }
 
-// The low 32-bit words of the 64-bit lanes of values 0 1 4 5 and 2 3 6 7,
-// in the values' order.
+// The low 32-bit words of the 64-bit lanes of values 0 1 2 3 and 4 5 6 7,
+// in the lanes' order (kLaneOrder).
 __m256i lowWords(__m256i first, __m256i second) {
   return _mm256_castps_si256(_mm256_shuffle_ps(
       _mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
-// Eight values' text in the block at `block`, by the step's pieces; false
-// (nothing written) where the SSE2 step would decline one of them.
-bool placeEightFields(const float *values, const std::array<StepPiece, kPiecesPerStep> &pieces,
-                      char *block) {
-  const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(values));
+// The text of the block's values `step` × 8 … in the block at `block`, by
+// the step's pieces; false (nothing written) where the SSE2 step would
+// decline one of them.
+bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
+  const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(blockValues + step * kStep));
   const __m256i biased = _mm256_srli_epi32(_mm256_slli_epi32(bits, 1), 24);
-  const __m256i unusual = _mm256_or_si256(_mm256_cmpeq_epi32(biased, _mm256_setzero_si256()),
-                                          _mm256_cmpeq_epi32(biased, _mm256_set1_epi32(255)));
+  const __m256i unusual =
+      _mm256_or_si256(_mm256_cmpeq_epi32(biased, _mm256_setzero_si256()),
+                      _mm256_cmpeq_epi32(biased, laneWord(kLaneWords.biasedInfinity)));
   if (!_mm256_testz_si256(unusual, unusual))
     return false;
-  const __m256i magnitudes = _mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFFFF));
-  // Values 0 1 4 5 in the lower half, 2 3 6 7 in the upper: see lowWords.
-  constexpr int kCrossed = _MM_SHUFFLE(3, 1, 2, 0);
-  const __m256i crossedMagnitudes = _mm256_permute4x64_epi64(magnitudes, kCrossed);
-  const __m256i crossedBiased = _mm256_permute4x64_epi64(biased, kCrossed);
+  const __m256i magnitudes = _mm256_and_si256(bits, laneWord(kLaneWords.magnitudeBits));
   __m256i nextLow;
   __m256i nextHigh;
-  const __m256i fixedLow =
-      fixedPointOfFour(_mm256_castps256_ps128(_mm256_castsi256_ps(crossedMagnitudes)),
-                       _mm256_castsi256_si128(crossedBiased), nextLow);
+  const __m256i fixedLow = fixedPointOfFour(_mm256_castps256_ps128(_mm256_castsi256_ps(magnitudes)),
+                                            _mm256_castsi256_si128(biased), nextLow);
   const __m256i fixedHigh =
-      fixedPointOfFour(_mm256_extractf128_ps(_mm256_castsi256_ps(crossedMagnitudes), 1),
-                       _mm256_extracti128_si256(crossedBiased, 1), nextHigh);
+      fixedPointOfFour(_mm256_extractf128_ps(_mm256_castsi256_ps(magnitudes), 1),
+                       _mm256_extracti128_si256(biased, 1), nextHigh);
   // A fraction (after the half) near 0 or, wrapping, near 1 lies near a midpoint.
-  const __m256i fractionMask = _mm256_set1_epi32(kFractionMask);
-  const __m256i margin = _mm256_set1_epi32(kMidpointMarginIn2ToMinus28);
+  const __m256i fractionMask = laneWord(kLaneWords.fractionMask);
+  const __m256i margin = laneWord(kLaneWords.midpointMargin);
   const __m256i shifted = _mm256_and_si256(
       _mm256_add_epi32(_mm256_and_si256(lowWords(fixedLow, fixedHigh), fractionMask), margin),
       fractionMask);
-  const __m256i decided = _mm256_cmpgt_epi32(shifted, _mm256_add_epi32(margin, margin));
+  const __m256i decided = _mm256_cmpgt_epi32(shifted, laneWord(kLaneWords.twiceMidpointMargin));
   if (_mm256_movemask_ps(_mm256_castsi256_ps(decided)) != 0xFF)
     return false;
   __m256i digits = lowWords(_mm256_srli_epi64(fixedLow, kFractionBits),
@@ -196,24 +207,30 @@ bool placeEightFields(const float *values, const std::array<StepPiece, kPiecesPe
 
   // The exponent: the octave's, one more in its second decade, one more
   // where rounding carried (9.9995 → 0.1000E+02).
-  const __m256i carried = _mm256_cmpeq_epi32(digits, _mm256_set1_epi32(10000));
-  digits = _mm256_add_epi32(digits, _mm256_and_si256(carried, _mm256_set1_epi32(1000 - 10000)));
+  const __m256i carried = _mm256_cmpeq_epi32(digits, laneWord(kLaneWords.carriedDigits));
+  digits =
+      _mm256_add_epi32(digits, _mm256_and_si256(carried, laneWord(kLaneWords.carriedCorrection)));
   const __m256i octave = _mm256_add_epi32(
-      _mm256_srai_epi32(_mm256_madd_epi16(_mm256_sub_epi32(biased, _mm256_set1_epi32(127)),
-                                          _mm256_set1_epi32(kLog10Of2In4096ths)),
-                        12),
-      _mm256_set1_epi32(1));
+      _mm256_srai_epi32(
+          _mm256_madd_epi16(_mm256_sub_epi32(_mm256_permute4x64_epi64(biased, kLaneOrder),
+                                             laneWord(kLaneWords.exponentBias)),
+                            laneWord(kLaneWords.log10Of2In4096ths)),
+          12),
+      laneWord(kLaneWords.one));
   const __m256i exponent =
       _mm256_sub_epi32(_mm256_sub_epi32(octave, lowWords(nextLow, nextHigh)), carried);
 
-  const __m256i high = _mm256_srli_epi16(_mm256_mulhi_epu16(digits, _mm256_set1_epi16(5243)), 3);
-  const __m256i low = _mm256_sub_epi16(digits, _mm256_mullo_epi16(high, _mm256_set1_epi16(100)));
-  const __m256i digitText = _mm256_add_epi8(
-      tensAndOnes(_mm256_or_si256(high, _mm256_slli_epi32(low, 16))), _mm256_set1_epi8('0'));
+  const __m256i high =
+      _mm256_srli_epi16(_mm256_mulhi_epu16(digits, laneWord(kLaneWords.hundredsOfDigits)), 3);
+  const __m256i low =
+      _mm256_sub_epi16(digits, _mm256_mullo_epi16(high, laneWord(kLaneWords.hundreds)));
+  const __m256i digitText =
+      _mm256_add_epi8(tensAndOnes(_mm256_or_si256(high, _mm256_slli_epi32(low, 16))),
+                      laneWord(kLaneWords.zeroCharacters));
   const __m256i negative = _mm256_srai_epi32(exponent, 31);
   const __m256i exponentText = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_set1_epi32(0x30302B45),                          // "E+00"
-                       _mm256_and_si256(negative, _mm256_set1_epi32(0x0200))), // '+' → '-'
+      _mm256_add_epi32(laneWord(kLaneWords.exponentText),                              // "E+00"
+                       _mm256_and_si256(negative, laneWord(kLaneWords.minusForPlus))), // '+' → '-'
       _mm256_slli_epi32(tensAndOnes(_mm256_abs_epi32(exponent)), 16));
   // Each value's sign as a byte, all eight in each half.
   const __m256i signWords = _mm256_srai_epi32(bits, 31);
@@ -223,7 +240,7 @@ bool placeEightFields(const float *values, const std::array<StepPiece, kPiecesPe
   const __m256i singles =
       _mm256_xor_si256(load(kSingleCharacters), _mm256_and_si256(signBytes, load(kLeadFlips)));
 
-  for (const StepPiece &piece : pieces) {
+  for (const StepPiece &piece : kStepPieces[step]) {
     const __m256i digitBytes = _mm256_shuffle_epi8(
         _mm256_permutevar8x32_epi32(digitText, load(piece.digitWords)), load(piece.digitBytes));
     const __m256i exponentBytes =
@@ -236,23 +253,13 @@ bool placeEightFields(const float *values, const std::array<StepPiece, kPiecesPe
   return true;
 }
 
-void placeEightLines(const float *values, char *text) {
-  for (std::size_t step = 0; step < kSteps; ++step)
-    if (!placeEightFields(values + step * kStep, kStepPieces[step], text))
-      placeFieldsOneByOne(values, step * kStep, kStep, text);
-  endLines(kBlockLines, text);
-}
-
 } // namespace
 
 // The lines after the last whole block of eight by the portable kernel.
-void writeExponentLines(std::span<const float> values, char *text) {
-  std::size_t first = 0;
-  for (; first + kBlockValues <= values.size(); first += kBlockValues) {
-    placeEightLines(values.data() + first, text);
-    text += kBlockLines * kLineSize;
-  }
-  portable::writeExponentLines(values.subspan(first), text);
+// Flattened: the steps inlined into the block loop keep their constants
+// and tables at hand from one step to the next.
+[[gnu::flatten]] void writeExponentLines(std::span<const float> values, char *text) {
+  writeBlocksWith<kBlockLines, kStep, placeEightFields, portable::writeExponentLines>(values, text);
 }
 
 } // namespace zk::avx2

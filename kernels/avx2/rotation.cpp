@@ -1,6 +1,6 @@
 #include "kernels/avx2/avx2_kernels.h"
 
-#include "kernels/portable/portable_kernels.h"
+#include "kernels/shared.h"
 #include "kernels/target_region.h"
 
 // Eight rows at a time: rows k and k + 4 in the two 16-byte lanes of one
@@ -16,6 +16,9 @@
 // zeros alike). The rotation's products and their sum need the doubles.
 ZK_BEGIN_TARGET_AVX2
 namespace zk::avx2 {
+
+using namespace kernel_shared;
+
 namespace {
 
 constexpr int kLaneRows = 8;
@@ -40,28 +43,34 @@ __m256 pairsAt(const float *a, const float *b, const float *c, const float *d) {
   return _mm256_setr_m128(low, high);
 }
 
-// (float)(h2 × cosine + h1 × sine) or, with `minus`, (float)(h1 × cosine −
-// h2 × sine), the products and the sum in doubles.
-__m256 rotated(__m256 first, __m256 second, __m256d cosine, __m256d sine, bool minus) {
-  const auto half = [&](__m128 a, __m128 b) {
-    const __m256d products = _mm256_mul_pd(_mm256_cvtps_pd(a), cosine);
-    const __m256d others = _mm256_mul_pd(_mm256_cvtps_pd(b), sine);
-    return _mm256_cvtpd_ps(minus ? _mm256_sub_pd(products, others)
-                                 : _mm256_add_pd(products, others));
-  };
-  return _mm256_setr_m128(half(_mm256_castps256_ps128(first), _mm256_castps256_ps128(second)),
-                          half(_mm256_extractf128_ps(first, 1), _mm256_extractf128_ps(second, 1)));
+// The rotation of the horizontal sums h1 and h2 in doubles, four rows at a
+// time, each rounded once to a float.
+void rotated(__m256 h1, __m256 h2, __m256d cosine, __m256d sine, __m256 &east, __m256 &north) {
+  __m128 easts[2];
+  __m128 norths[2];
+  for (int half = 0; half < 2; ++half) {
+    const auto wide = [half](__m256 sums) {
+      return _mm256_cvtps_pd(half == 0 ? _mm256_castps256_ps128(sums)
+                                       : _mm256_extractf128_ps(sums, 1));
+    };
+    __m256d wideEast;
+    __m256d wideNorth;
+    rotateInDoubles(wide(h1), wide(h2), cosine, sine, wideEast, wideNorth);
+    easts[half] = _mm256_cvtpd_ps(wideEast);
+    norths[half] = _mm256_cvtpd_ps(wideNorth);
+  }
+  east = _mm256_setr_m128(easts[0], easts[1]);
+  north = _mm256_setr_m128(norths[0], norths[1]);
 }
 
 } // namespace
 
 // Whole groups of eight rows, then the rows left by the portable kernel.
-void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
+// Flattened: each group's steps inlined into the shared loop.
+[[gnu::flatten]] void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
   const __m256d cosine = _mm256_set1_pd(cs.cosine);
   const __m256d sine = _mm256_set1_pd(cs.sine);
-  std::int32_t row = 1;
-  for (; row + kLaneRows - 1 <= rows; row += kLaneRows) {
-    float *const values = &matrix.at(row, 1);
+  combineAndRotateInGroups<kLaneRows>(matrix, rows, cs, [&](float *values) {
     const auto rowAt = [values](int k) { return values + kSampleColumns * k; };
     __m256 columns[4];
     for (int k = 0; k < kHalfRows; ++k)
@@ -75,8 +84,9 @@ void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
 
     const __m256 h1 = _mm256_add_ps(columns[3], columns[0]);
     const __m256 h2 = _mm256_add_ps(column5, columns[1]);
-    __m256 east = rotated(h2, h1, cosine, sine, false);
-    __m256 north = rotated(h1, h2, cosine, sine, true);
+    __m256 east;
+    __m256 north;
+    rotated(h1, h2, cosine, sine, east, north);
     __m256 vertical = _mm256_add_ps(column6, columns[2]);
     __m256 radial = h1;
     // Now each lane holds one row's first four columns.
@@ -102,8 +112,7 @@ void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
       store(rowAt(first + 2) + 4, highPairs, false);
       store(rowAt(first + 3) + 4, highPairs, true);
     }
-  }
-  portable::combineAndRotateFrom(matrix, row, rows, cs);
+  });
 }
 
 } // namespace zk::avx2

@@ -1,5 +1,6 @@
 #include "kernels/avx2/avx2_kernels.h"
 
+#include "kernels/avx2/lane_words.h"
 #include "kernels/portable/portable_kernels.h"
 #include "kernels/shared.h"
 #include "kernels/target_region.h"
@@ -187,6 +188,10 @@ constexpr std::int64_t kMidpointLow =
 constexpr std::int64_t kMidpointSpan = 2 * lanes::kMidpointMarginInDoubleUlps;
 constexpr std::int32_t kFloatSignBit = std::int32_t{1} << 31;
 
+__m256i laneWord(std::int32_t word) {
+  return _mm256_set1_epi32(word);
+}
+
 template <typename Table> __m256i load(const Table &table) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table.data()));
 }
@@ -200,22 +205,48 @@ __m256i loadSource(const unsigned char *columns, const Source &source) {
 __m256i outsideRanges(__m256i bytes, const SourceRanges &ranges) {
   return _mm256_or_si256(
       _mm256_subs_epu8(_mm256_sub_epi8(bytes, load(ranges.low)), load(ranges.span)),
-      _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')));
+      _mm256_cmpeq_epi8(bytes, laneWord(kLaneWords.lineEnds)));
 }
 
-// Whether the head's first column is no line end and the time's columns
+// A line's three sources and its head.
+struct LineColumns {
+  __m256i sources[3];
+  __m128i head;
+};
+
+LineColumns loadLine(const unsigned char *columns) {
+  return {{loadSource(columns, kSources[0]), loadSource(columns, kSources[1]),
+           loadSource(columns, kSources[2])},
+          _mm_loadu_si128(reinterpret_cast<const __m128i *>(columns))};
+}
+
+// Nonzero bytes where a column of the line from the time's point on lies
+// outside its range or is a line end.
+__m256i outsideRanges(const LineColumns &line) {
+  return _mm256_or_si256(_mm256_or_si256(outsideRanges(line.sources[0], kSourceRanges[0]),
+                                         outsideRanges(line.sources[1], kSourceRanges[1])),
+                         outsideRanges(line.sources[2], kSourceRanges[2]));
+}
+
+// Whether the heads' first columns are no line ends and the time's columns
 // before the point are blanks, then an optional sign, then digits (no blank
-// or sign after anything but a blank).
-bool timeLeadsUsual(__m128i head) {
-  const auto maskOf = [](__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); };
-  const unsigned blanks = maskOf(_mm_cmpeq_epi8(head, _mm_set1_epi8(' ')));
-  const unsigned signs = maskOf(_mm_or_si128(_mm_cmpeq_epi8(head, _mm_set1_epi8('+')),
-                                             _mm_cmpeq_epi8(head, _mm_set1_epi8('-'))));
-  const __m128i offsets = _mm_sub_epi8(head, _mm_set1_epi8('0'));
-  const unsigned decimal = maskOf(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets));
-  const unsigned lineEnds = maskOf(_mm_cmpeq_epi8(head, _mm_set1_epi8('\n')));
-  return (lineEnds & 1) == 0 && ((blanks | signs | decimal) & kTimeLeads) == kTimeLeads &&
-         ((blanks | signs) & ~(blanks << 1) & kTimeLeadFollowers) == 0;
+// or sign after anything but a blank). `firsts` marks the heads' first
+// columns: bit 0 for a head in the low half, bit 16 for one in the high half.
+bool timeLeadsUsual(__m256i heads, unsigned firsts) {
+  const auto maskOf = [](__m256i bytes) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(bytes));
+  };
+  const unsigned blanks = maskOf(_mm256_cmpeq_epi8(heads, laneWord(kLaneWords.blanks)));
+  const unsigned signs =
+      maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(heads, laneWord(kLaneWords.pluses)),
+                             _mm256_cmpeq_epi8(heads, laneWord(kLaneWords.minuses))));
+  const __m256i offsets = _mm256_sub_epi8(heads, laneWord(kLaneWords.zeroCharacters));
+  const unsigned decimal =
+      maskOf(_mm256_cmpeq_epi8(_mm256_min_epu8(offsets, laneWord(kLaneWords.nines)), offsets));
+  const unsigned lineEnds = maskOf(_mm256_cmpeq_epi8(heads, laneWord(kLaneWords.lineEnds)));
+  const unsigned leads = firsts * kTimeLeads;
+  return (lineEnds & firsts) == 0 && ((blanks | signs | decimal) & leads) == leads &&
+         ((blanks | signs) & ~(blanks << 1) & firsts * kTimeLeadFollowers) == 0;
 }
 
 // The lanes' magnitudes as the portable path's float operations give them,
@@ -224,16 +255,16 @@ bool timeLeadsUsual(__m128i head) {
 // rounded operation on exact operands.
 bool roundInFloats(__m256i mantissa, __m256i power, __m256 &magnitudes) {
   const __m256i distance = _mm256_abs_epi32(power);
-  const __m256i exact = _mm256_or_si256(
-      _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes::kMaxExactFloatPower + 1), distance),
-      _mm256_cmpeq_epi32(mantissa, _mm256_setzero_si256()));
+  const __m256i exact =
+      _mm256_or_si256(_mm256_cmpgt_epi32(laneWord(kLaneWords.exactPowerLimit), distance),
+                      _mm256_cmpeq_epi32(mantissa, _mm256_setzero_si256()));
   if (_mm256_movemask_ps(_mm256_castsi256_ps(exact)) != 0xFF)
     return false;
   // A zero mantissa beyond the table picks one of its entries (never zero).
   const __m256 powers = _mm256_blendv_ps(
       _mm256_permutevar8x32_ps(_mm256_loadu_ps(kPaddedFloatPowers.data()), distance),
       _mm256_permutevar8x32_ps(_mm256_loadu_ps(kPaddedFloatPowers.data() + 8), distance),
-      _mm256_castsi256_ps(_mm256_cmpgt_epi32(distance, _mm256_set1_epi32(7))));
+      _mm256_castsi256_ps(_mm256_cmpgt_epi32(distance, laneWord(kLaneWords.seven))));
   const __m256 floats = _mm256_cvtepi32_ps(mantissa);
   // The power's sign bit picks the division.
   magnitudes = _mm256_blendv_ps(_mm256_mul_ps(floats, powers), _mm256_div_ps(floats, powers),
@@ -274,7 +305,8 @@ bool roundInDoubles(__m128i mantissa, __m128i power, __m128 &magnitudes) {
 // subtraction saturates).
 __m256i fieldNumbers(__m256i fields, __m256i byteWeights, __m256i pairWeights) {
   return _mm256_madd_epi16(
-      _mm256_maddubs_epi16(_mm256_subs_epu8(fields, _mm256_set1_epi8('0')), byteWeights),
+      _mm256_maddubs_epi16(_mm256_subs_epu8(fields, laneWord(kLaneWords.zeroCharacters)),
+                           byteWeights),
       pairWeights);
 }
 
@@ -286,75 +318,143 @@ template <bool kUpper> __m256i laneHalves(__m256i first, __m256i second) {
       _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), kPick));
 }
 
-bool readLine(std::string_view line, float &time, float *amplitudes) {
-  if (line.size() < kLineWidth)
-    return false;
-  const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
-  const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(columns));
-  const __m256i source0 = loadSource(columns, kSources[0]);
-  const __m256i source1 = loadSource(columns, kSources[1]);
-  const __m256i source2 = loadSource(columns, kSources[2]);
-  const __m256i outside = _mm256_or_si256(_mm256_or_si256(outsideRanges(source0, kSourceRanges[0]),
-                                                          outsideRanges(source1, kSourceRanges[1])),
-                                          outsideRanges(source2, kSourceRanges[2]));
-  if (!_mm256_testz_si256(outside, outside) || !timeLeadsUsual(head))
-    return false;
-  const __m256i first = _mm256_or_si256(_mm256_shuffle_epi8(source0, load(kFirstFromSource0)),
-                                        _mm256_shuffle_epi8(source1, load(kFirstFromSource1)));
-  const __m256i second =
-      _mm256_or_si256(_mm256_shuffle_epi8(source2, load(kSecondFromSource2)),
-                      _mm256_shuffle_epi8(_mm256_castsi128_si256(head), load(kSecondFromHead)));
+// A line's fields in the rounding's lanes: the mantissas, the powers of
+// ten, the upper bytes' '-', and all ones where the leads and the
+// exponents' signs are of the usual shape.
+struct LineLanes {
+  __m256i mantissa;
+  __m256i power;
+  __m256i minus;
+  __m256i usualLeadsAndSigns;
+};
+
+LineLanes lanesOf(const LineColumns &line) {
+  const __m256i first =
+      _mm256_or_si256(_mm256_shuffle_epi8(line.sources[0], load(kFirstFromSource0)),
+                      _mm256_shuffle_epi8(line.sources[1], load(kFirstFromSource1)));
+  const __m256i second = _mm256_or_si256(
+      _mm256_shuffle_epi8(line.sources[2], load(kSecondFromSource2)),
+      _mm256_shuffle_epi8(_mm256_castsi128_si256(line.head), load(kSecondFromHead)));
   const __m256i firstNumbers =
       fieldNumbers(first, load(kFirstByteWeights), load(kFirstPairWeights));
   const __m256i secondNumbers =
       fieldNumbers(second, load(kSecondByteWeights), load(kSecondPairWeights));
   const __m256i lower = laneHalves<false>(firstNumbers, secondNumbers);
   const __m256i upper = laneHalves<true>(firstNumbers, secondNumbers);
+  LineLanes lanes;
   // The upper number is the time's whole part (below 1000: a 16-bit lane).
-  const __m256i mantissa = _mm256_add_epi32(lower, _mm256_madd_epi16(upper, load(kWholeScale)));
+  lanes.mantissa = _mm256_add_epi32(lower, _mm256_madd_epi16(upper, load(kWholeScale)));
   const __m256i upperBytes = laneHalves<true>(first, second);
-  const __m256i minus = _mm256_cmpeq_epi8(upperBytes, _mm256_set1_epi8('-'));
-  const __m256i leadsAndSigns =
-      _mm256_or_si256(_mm256_or_si256(minus, load(kNoLeadOrSign)),
+  lanes.minus = _mm256_cmpeq_epi8(upperBytes, laneWord(kLaneWords.minuses));
+  lanes.usualLeadsAndSigns =
+      _mm256_or_si256(_mm256_or_si256(lanes.minus, load(kNoLeadOrSign)),
                       _mm256_cmpeq_epi8(upperBytes, load(kOtherLeadAndSign)));
-  if (!_mm256_testc_si256(leadsAndSigns, _mm256_set1_epi8(-1)))
-    return false;
   // The exponent's sign is the top byte of the upper number's bytes.
-  const __m256i negativeExponent = _mm256_srai_epi32(minus, 31);
+  const __m256i negativeExponent = _mm256_srai_epi32(lanes.minus, 31);
   const __m256i exponent = _mm256_and_si256(upper, load(kExponentLanes));
-  const __m256i power = _mm256_sub_epi32(
+  lanes.power = _mm256_sub_epi32(
       _mm256_sub_epi32(_mm256_xor_si256(exponent, negativeExponent), negativeExponent),
-      _mm256_set1_epi32(kDecimals));
+      laneWord(kLaneWords.decimals));
+  return lanes;
+}
+
+bool allOnes(__m256i bytes) {
+  return _mm256_testc_si256(bytes, _mm256_set1_epi8(-1));
+}
+
+// The line's values, signed, the amplitudes in order and then the time;
+// false when the lanes decide neither in floats nor in doubles.
+bool valuesOf(const LineLanes &lanes, __m256 &values) {
   __m256 magnitudes;
-  if (!roundInFloats(mantissa, power, magnitudes)) {
+  if (!roundInFloats(lanes.mantissa, lanes.power, magnitudes)) {
     __m128 low;
     __m128 high;
-    if (!roundInDoubles(_mm256_castsi256_si128(mantissa), _mm256_castsi256_si128(power), low) ||
-        !roundInDoubles(_mm256_extracti128_si256(mantissa, 1), _mm256_extracti128_si256(power, 1),
-                        high))
-      return portable::readUsualLine(line, time, amplitudes);
+    if (!roundInDoubles(_mm256_castsi256_si128(lanes.mantissa), _mm256_castsi256_si128(lanes.power),
+                        low) ||
+        !roundInDoubles(_mm256_extracti128_si256(lanes.mantissa, 1),
+                        _mm256_extracti128_si256(lanes.power, 1), high))
+      return false;
     magnitudes = _mm256_set_m128(high, low);
   }
-  const __m256i signs = _mm256_slli_epi32(
-      _mm256_min_epu32(_mm256_and_si256(minus, load(kMinusSignBytes)), _mm256_set1_epi32(1)), 31);
+  const __m256i signs =
+      _mm256_slli_epi32(_mm256_min_epu32(_mm256_and_si256(lanes.minus, load(kMinusSignBytes)),
+                                         laneWord(kLaneWords.one)),
+                        31);
   static_assert(kFloatSignBit == std::int32_t{1} << 31);
-  const __m256 values = _mm256_permutevar8x32_ps(
-      _mm256_or_ps(magnitudes, _mm256_castsi256_ps(signs)), load(kStoreOrder));
+  values = _mm256_permutevar8x32_ps(_mm256_or_ps(magnitudes, _mm256_castsi256_ps(signs)),
+                                    load(kStoreOrder));
+  return true;
+}
+
+void storeValues(__m256 values, float &time, float *amplitudes) {
   const __m128 upperValues = _mm256_extractf128_ps(values, 1);
   _mm_storeu_ps(amplitudes, _mm256_castps256_ps128(values));
   _mm_storel_pi(reinterpret_cast<__m64 *>(amplitudes + 4), upperValues);
   time = _mm_cvtss_f32(_mm_movehl_ps(upperValues, upperValues));
+}
+
+bool readLine(std::string_view text, float &time, float *amplitudes) {
+  if (text.size() < kLineWidth)
+    return false;
+  const LineColumns line = loadLine(reinterpret_cast<const unsigned char *>(text.data()));
+  const __m256i outside = outsideRanges(line);
+  if (!_mm256_testz_si256(outside, outside) ||
+      !timeLeadsUsual(_mm256_zextsi128_si256(line.head), 1))
+    return false;
+  const LineLanes lanes = lanesOf(line);
+  if (!allOnes(lanes.usualLeadsAndSigns))
+    return false;
+  __m256 values;
+  if (!valuesOf(lanes, values))
+    return portable::readUsualLine(text, time, amplitudes);
+  storeValues(values, time, amplitudes);
+  return true;
+}
+
+// The values of the line at `columns` whose line end is checked elsewhere,
+// when its lanes take and decide it; its head's columns before the point
+// are left to the caller.
+bool valuesOfLine(const unsigned char *columns, __m256 &values) {
+  const LineColumns line = loadLine(columns);
+  const __m256i outside = outsideRanges(line);
+  if (!_mm256_testz_si256(outside, outside))
+    return false;
+  const LineLanes lanes = lanesOf(line);
+  return allOnes(lanes.usualLeadsAndSigns) && valuesOf(lanes, values);
+}
+
+// Two lines ended alike by the same rules as a line alone, one after the
+// other, their heads checked together in the two halves of one register; a
+// pair that either line's lanes do not take and decide goes to the lone
+// line's path, line by line.
+template <std::size_t kEndWidth>
+bool readPair(const unsigned char *columns, float *times, float *amplitudeRows) {
+  constexpr std::size_t kLine = kLineWidth + kEndWidth;
+  const unsigned char *const next = columns + kLine;
+  if (columns[kLine - 1] != '\n' || next[kLine - 1] != '\n' ||
+      (kEndWidth == 2 && (columns[kLineWidth] != '\r' || next[kLineWidth] != '\r')))
+    return false;
+  __m256 firstValues;
+  __m256 secondValues;
+  if (!valuesOfLine(columns, firstValues) || !valuesOfLine(next, secondValues) ||
+      !timeLeadsUsual(_mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(next),
+                                          reinterpret_cast<const __m128i *>(columns)),
+                      1u | 1u << 16))
+    return false;
+  storeValues(firstValues, times[0], amplitudeRows);
+  storeValues(secondValues, times[1], amplitudeRows + kAmplitudes);
   return true;
 }
 
 } // namespace
 
-// Flattened: the lines' reading inlined into the loop keeps its constants in
-// registers from one line to the next.
+// Flattened: the lines' reading inlined into the loops keeps its constants
+// in registers from one pair to the next.
 [[gnu::flatten]] std::size_t readUsualLines(std::string_view text, std::size_t maxLines,
                                             float *times, float *amplitudeRows,
                                             std::size_t &length) {
-  return readLinesWith<readLine>(text, maxLines, times, amplitudeRows, length);
+  return readLinesInPairsWith<readPair<1>, readPair<2>, readLine>(text, maxLines, times,
+                                                                  amplitudeRows, length);
 }
 
 } // namespace zk::avx2

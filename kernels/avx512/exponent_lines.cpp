@@ -144,10 +144,10 @@ __m512i fixedPointHalf(__m256 magnitudes, __m256i octave, __mmask8 &decided, __m
   return fixed;
 }
 
-// Sixteen values' text at `text`, the block's text from `step`; false
-// (nothing written) where placeFourFields would decline one of them.
-bool placeSixteenFields(const float *values, std::size_t step, char *block) {
-  const __m512 x = _mm512_loadu_ps(values);
+// The text of the block's values `step` × 16 … in the block at `block`;
+// false (nothing written) where placeFourFields would decline one of them.
+bool placeSixteenFields(const float *blockValues, std::size_t step, char *block) {
+  const __m512 x = _mm512_loadu_ps(blockValues + step * kWideStep);
   const __m512i bits = _mm512_castps_si512(x);
   const __m512i biased = _mm512_srli_epi32(_mm512_slli_epi32(bits, 1), 24);
   if ((_mm512_cmpeq_epi32_mask(biased, _mm512_setzero_si512()) |
@@ -204,23 +204,14 @@ bool placeSixteenFields(const float *values, std::size_t step, char *block) {
   return true;
 }
 
-void placeSixteenLines(const float *values, char *text) {
-  for (std::size_t step = 0; step < kWideSteps; ++step)
-    if (!placeSixteenFields(values + step * kWideStep, step, text))
-      placeFieldsOneByOne(values, step * kWideStep, kWideStep, text);
-  endLines(kWideBlockLines, text);
-}
-
 } // namespace
 
 // The lines after the last whole block of sixteen by the AVX2 kernel.
-void writeExponentLines(std::span<const float> values, char *text) {
-  std::size_t first = 0;
-  for (; first + kWideBlockValues <= values.size(); first += kWideBlockValues) {
-    placeSixteenLines(values.data() + first, text);
-    text += kWideBlockLines * kLineSize;
-  }
-  avx2::writeExponentLines(values.subspan(first), text);
+// Flattened: the steps inlined into the block loop keep their constants
+// and tables at hand from one step to the next.
+[[gnu::flatten]] void writeExponentLines(std::span<const float> values, char *text) {
+  writeBlocksWith<kWideBlockLines, kWideStep, placeSixteenFields, avx2::writeExponentLines>(values,
+                                                                                            text);
 }
 
 } // namespace zk::avx512

@@ -1,13 +1,16 @@
 #include "kernels/avx512/avx512_kernels.h"
 
 #include "kernels/avx512/halves.h"
-#include "kernels/portable/portable_kernels.h"
+#include "kernels/shared.h"
 #include "kernels/target_region.h"
 
 #include <array>
 
 ZK_BEGIN_TARGET_AVX512
 namespace zk::avx512 {
+
+using namespace kernel_shared;
+
 namespace {
 
 constexpr int kLaneRows = 8;
@@ -67,12 +70,11 @@ __m256 wideSums(__m512 pair) {
 
 // Whole groups of eight rows, each as the portable kernel forms it, then the
 // rows left by the portable kernel.
-void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
+// Flattened: each group's steps inlined into the shared loop.
+[[gnu::flatten]] void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
   const __m512d cosine = _mm512_set1_pd(cs.cosine);
   const __m512d sine = _mm512_set1_pd(cs.sine);
-  std::int32_t row = 1;
-  for (; row + kLaneRows - 1 <= rows; row += kLaneRows) {
-    float *const values = &matrix.at(row, 1);
+  combineAndRotateInGroups<kLaneRows>(matrix, rows, cs, [&](float *values) {
     const __m512 first = _mm512_loadu_ps(values);
     const __m512 second = _mm512_loadu_ps(values + 16);
     const __m512 third = _mm512_loadu_ps(values + 32);
@@ -81,18 +83,18 @@ void combineAndRotate(SampleMatrix &matrix, std::int32_t rows, CosineSine cs) {
     const __m256 h2 = wideSums(permuted(kSumPairs[1], first, second, third));
     const __m512d wide1 = _mm512_cvtps_pd(h1);
     const __m512d wide2 = _mm512_cvtps_pd(h2);
-    const __m256 east =
-        _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(wide2, cosine), _mm512_mul_pd(wide1, sine)));
-    const __m256 north =
-        _mm512_cvtpd_ps(_mm512_sub_pd(_mm512_mul_pd(wide1, cosine), _mm512_mul_pd(wide2, sine)));
+    __m512d wideEast;
+    __m512d wideNorth;
+    rotateInDoubles(wide1, wide2, cosine, sine, wideEast, wideNorth);
+    const __m256 east = _mm512_cvtpd_ps(wideEast);
+    const __m256 north = _mm512_cvtpd_ps(wideNorth);
     // Column 6 stays as it was.
     const __m512 columns12 = joined(east, north);
     const __m512 columns34 = joined(wideSums(verticals), h1);
     const __m512 columns56 = joined(h2, highHalf(verticals));
     for (int k = 0; k < 3; ++k)
       _mm512_storeu_ps(values + 16 * k, permuted(kRowPieces[k], columns12, columns34, columns56));
-  }
-  portable::combineAndRotateFrom(matrix, row, rows, cs);
+  });
 }
 
 } // namespace zk::avx512

@@ -1,25 +1,20 @@
 #include "kernels/avx512/avx512_kernels.h"
 
 #include "kernels/avx512/halves.h"
-#include "kernels/portable/portable_kernels.h"
+#include "kernels/avx512/rounding_lanes.h"
+#include "kernels/avx512/usual_line.h"
 #include "kernels/shared.h"
 #include "kernels/target_region.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
-// A line alone: the AVX-512 kernel checks its columns in two 64-byte pieces
-// (columns 0-63 and 11-74), gathers each amplitude's digits and signs into a
-// 64-bit lane by one byte permutation, and turns them into integers with two
-// multiply-adds. It rounds the seven fields in lanes as the short conversion
-// does: where every power of ten is a float, by the same float operations;
-// otherwise in doubles, the mantissa times the double nearest 10^power, taken
-// when no float midpoint lies within the product's error and the value is a
-// normal float, and then it is the float nearest the exact value. Zero
-// mantissas give a signed zero at any power. A line with a field that is
-// neither goes to the portable kernel, which decides it as ever. Pairs of
-// lines follow below.
+// Two lines at a time, where two lines ended alike follow each other: their
+// fourteen fields fill sixteen 32-bit lanes (0-5 the first line's
+// amplitudes, 6-11 the second's, 12 and 13 the times) and are checked,
+// gathered and rounded together, by the same rules and the same float
+// operations as a line alone (usual_line.cpp). A pair the lanes do not take
+// whole goes to the lone line's path, line by line.
 ZK_BEGIN_TARGET_AVX512
 namespace zk::avx512 {
 
@@ -27,147 +22,6 @@ using namespace kernel_shared;
 
 namespace {
 
-constexpr std::size_t kTailStart = kLineWidth - 64;
-namespace lanes = short_decimal_detail;
-constexpr std::int64_t kMinPowerIndex = lanes::kMinPower - kMinDoublePower;
-constexpr std::int64_t kMaxPowerIndex = lanes::kMaxPower - kMinDoublePower;
-constexpr std::int64_t kMidpointLow =
-    static_cast<std::int64_t>(lanes::kFloatMidpoint - lanes::kMidpointMarginInDoubleUlps);
-constexpr std::int64_t kMidpointSpan = 2 * lanes::kMidpointMarginInDoubleUlps;
-constexpr std::int64_t kDoubleOfInteger = 0x4330000000000000; // 2^52: its low bits hold an integer
-constexpr std::int64_t kFloatSignBit = std::int64_t{1} << 31;
-
-// Lane 1 + k holds amplitude k's bytes "ddddxxls": the mantissa's four
-// digits, the exponent's two, the lead and the exponent's sign; lanes 0 and 7
-// stay zero. Indices below 64 pick from the head, from 64 on from the tail.
-constexpr auto kFieldBytes = [] {
-  std::array<unsigned char, 64> index{};
-  for (std::size_t k = 0; k < kAmplitudes; ++k) {
-    const std::size_t f = kFirstAmplitudeStart + kAmplitudeStride * k;
-    const std::size_t columns[8] = {f + 2, f + 3, f + 4, f + 5, f + 8, f + 9, f, f + 7};
-    for (std::size_t i = 0; i < 8; ++i)
-      index[8 * (k + 1) + i] =
-          static_cast<unsigned char>(columns[i] < 64 ? columns[i] : 64 + columns[i] - kTailStart);
-  }
-  return index;
-}();
-constexpr std::uint64_t kAmplitudeLanes = 0x00FFFFFFFFFFFF00u;
-constexpr std::uint64_t kDigitBytes = 0x003F3F3F3F3F3F00u;
-
-__mmask64 outsideRanges(__m512i bytes, std::size_t start) {
-  const __m512i low = _mm512_loadu_si512(kRanges.low.data() + start);
-  const __m512i span = _mm512_loadu_si512(kRanges.span.data() + start);
-  const __m512i odd = _mm512_loadu_si512(kRanges.odd.data() + start);
-  const __m512i pair = _mm512_loadu_si512(kRanges.pair.data() + start);
-  const __m512i offset = _mm512_sub_epi8(bytes, low);
-  // (offset >> 1) & pair in 16-bit lanes: pair keeps only each byte's bit 0.
-  const __m512i ends = _mm512_xor_si512(_mm512_and_si512(offset, odd),
-                                        _mm512_and_si512(_mm512_srli_epi16(offset, 1), pair));
-  return _mm512_cmpgt_epu8_mask(offset, span) |
-         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) | _mm512_test_epi8_mask(ends, ends);
-}
-
-// The lanes' magnitudes as the portable path's float operations give them,
-// when every lane's power of ten is a float (or its mantissa zero): the
-// mantissa (below 2^24, a float) times or divided by it, one correctly
-// rounded operation on exact operands.
-bool roundInFloats(__m512i mantissa, __m512i power, __m512 &magnitudes) {
-  const __m512i distance = _mm512_abs_epi32(power);
-  const __mmask16 exact =
-      _mm512_cmple_epi32_mask(distance, _mm512_set1_epi32(lanes::kMaxExactFloatPower)) |
-      _mm512_cmpeq_epi32_mask(mantissa, _mm512_setzero_si512());
-  if (exact != 0xFFFF)
-    return false;
-  // A zero mantissa beyond the table picks one of its entries (never zero).
-  const __m512 powers = _mm512_permutexvar_ps(distance, _mm512_loadu_ps(kPaddedFloatPowers.data()));
-  const __m512 floats = _mm512_cvtepi32_ps(mantissa);
-  magnitudes =
-      _mm512_mask_div_ps(_mm512_mul_ps(floats, powers),
-                         _mm512_cmplt_epi32_mask(power, _mm512_setzero_si512()), floats, powers);
-  return true;
-}
-
-// The lanes' magnitudes by the short conversion's double path: true when
-// every lane is decided.
-bool roundInDoubles(__m512i mantissa, __m512i power, __m256 &magnitudes) {
-  const __m512i index = _mm512_sub_epi64(power, _mm512_set1_epi64(kMinDoublePower));
-  const __m512i clamped =
-      _mm512_min_epi64(_mm512_max_epi64(index, _mm512_set1_epi64(kMinPowerIndex)),
-                       _mm512_set1_epi64(kMaxPowerIndex));
-  const __m512d exactMantissa = _mm512_sub_pd(
-      _mm512_castsi512_pd(_mm512_or_si512(mantissa, _mm512_set1_epi64(kDoubleOfInteger))),
-      _mm512_castsi512_pd(_mm512_set1_epi64(kDoubleOfInteger)));
-  const __m512d wide =
-      _mm512_mul_pd(exactMantissa,
-                    _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, clamped, kDoublePowers, 8));
-  const __m512i below = _mm512_sub_epi64(
-      _mm512_and_si512(_mm512_castpd_si512(wide),
-                       _mm512_set1_epi64(static_cast<std::int64_t>(lanes::kBelowFloatPrecision))),
-      _mm512_set1_epi64(kMidpointLow));
-  const __mmask8 near = _mm512_cmple_epu64_mask(below, _mm512_set1_epi64(kMidpointSpan));
-  const __mmask8 normal = _mm512_cmp_pd_mask(wide, _mm512_set1_pd(lanes::kMinNormal), _CMP_GE_OQ) &
-                          _mm512_cmp_pd_mask(wide, _mm512_set1_pd(lanes::kMax), _CMP_LE_OQ);
-  const __mmask8 inRange = _mm512_cmpeq_epi64_mask(index, clamped);
-  const __mmask8 zero = _mm512_cmpeq_epi64_mask(mantissa, _mm512_setzero_si512());
-  if (static_cast<__mmask8>(zero | (inRange & normal & ~near)) != 0xFF)
-    return false;
-  magnitudes = _mm512_maskz_cvtpd_ps(0xFF, wide);
-  return true;
-}
-
-bool readAvx512(std::string_view line, float &time, float *amplitudes) {
-  if (line.size() < kLineWidth)
-    return false;
-  const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
-  const __m512i head = _mm512_loadu_si512(columns);
-  const __m512i tail = _mm512_loadu_si512(columns + kTailStart);
-  ShortDecimal timeNumber;
-  if ((outsideRanges(head, 0) | outsideRanges(tail, kTailStart)) != 0 ||
-      !scanTime(columns + kTimeStart, timeNumber))
-    return false;
-  const __m512i fields = _mm512_maskz_permutex2var_epi8(
-      kAmplitudeLanes, head, _mm512_loadu_si512(kFieldBytes.data()), tail);
-  const __m512i digits = _mm512_mask_sub_epi8(fields, kDigitBytes, fields, _mm512_set1_epi8('0'));
-  // Two-digit numbers, then the mantissa and the exponent's magnitude in the
-  // low and high half of each lane.
-  const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi64(0x0000010A010A010A));
-  const __m512i numbers = _mm512_madd_epi16(pairs, _mm512_set1_epi64(0x0000000100010064));
-  const __m512i minus = _mm512_set1_epi64('-');
-  const __mmask8 negative =
-      _mm512_cmpeq_epi64_mask(
-          _mm512_and_si512(_mm512_srli_epi64(fields, 48), _mm512_set1_epi64(0xFF)), minus) |
-      static_cast<__mmask8>(timeNumber.negative);
-  const __mmask8 negativeExponent = _mm512_cmpeq_epi64_mask(_mm512_srli_epi64(fields, 56), minus);
-  const __m512i mantissa = _mm512_mask_set1_epi64(
-      _mm512_and_si512(numbers, _mm512_set1_epi64(0xFFFFFFFF)), 1, timeNumber.mantissa);
-  const __m512i magnitude = _mm512_srli_epi64(numbers, 32);
-  // The time's lane, and the empty last one, have exponent 0: power -4 as the time's.
-  const __m512i power = _mm512_sub_epi64(
-      _mm512_mask_sub_epi64(magnitude, negativeExponent, _mm512_setzero_si512(), magnitude),
-      _mm512_set1_epi64(kDecimals));
-  // The rounding in floats takes sixteen 32-bit lanes, of which these are the first eight.
-  __m512 wideMagnitudes;
-  __m256 magnitudes;
-  if (roundInFloats(_mm512_zextsi256_si512(_mm512_cvtepi64_epi32(mantissa)),
-                    _mm512_zextsi256_si512(_mm512_cvtepi64_epi32(power)), wideMagnitudes))
-    magnitudes = lowHalf(wideMagnitudes);
-  else if (!roundInDoubles(mantissa, power, magnitudes))
-    return portable::readUsualLine(line, time, amplitudes);
-  const __m256i signs = _mm512_cvtepi64_epi32(_mm512_maskz_set1_epi64(negative, kFloatSignBit));
-  const __m256 values = _mm256_or_ps(magnitudes, _mm256_castsi256_ps(signs));
-  time = _mm256_cvtss_f32(values);
-  const __m256 shifted =
-      _mm256_permutevar8x32_ps(values, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0));
-  _mm512_mask_storeu_ps(amplitudes, 0x3F, _mm512_castps256_ps512(shifted));
-  return true;
-}
-
-// Two lines at a time, where two lines ended alike follow each other: their
-// fourteen fields fill sixteen 32-bit lanes (0-5 the first line's
-// amplitudes, 6-11 the second's, 12 and 13 the times) and are checked,
-// gathered and rounded together, by the same rules and the same float
-// operations as a line alone. A pair the lanes do not take whole goes to
-// the single line's path, line by line.
 template <std::size_t kEndWidth> struct LinePair {
   static constexpr std::size_t kLine = kLineWidth + kEndWidth; // from one line to the next
   static constexpr std::size_t kWidth = 2 * kLine;
@@ -341,31 +195,45 @@ bool roundPairInDoubles(__m512i mantissa, __m512i power, __m512 &magnitudes) {
   return true;
 }
 
-// True with both lines' values when the pair at `columns` (LinePair's width)
-// is two usual lines the lanes decide; false, nothing written, otherwise.
-template <std::size_t kEndWidth>
-bool readPairAvx512(const unsigned char *columns, float *times, float *amplitudeRows) {
-  using Pair = LinePair<kEndWidth>;
-  const PairSingles &singles = kPairSingles<kEndWidth>;
+// The pair's columns by kind: the mantissas' and times' digits (as their
+// values), the leads (the exponents' digits, the leads, the exponents' signs
+// and the times' columns before the point), and the columns of one
+// character each.
+struct PairColumns {
+  __m512i digitValues;
+  __m512i leads;
+  __m512i singles;
+};
+
+template <std::size_t kEndWidth> PairColumns pairColumns(const unsigned char *columns) {
   const __m512i first = _mm512_loadu_si512(columns);
   const __m512i second = _mm512_loadu_si512(columns + 64);
-  const __m512i last = _mm512_loadu_si512(columns + Pair::kLastStart);
+  const __m512i last = _mm512_loadu_si512(columns + LinePair<kEndWidth>::kLastStart);
   const __m512i digits = permutePair(kDigitPermute<kEndWidth>, first, second, last);
-  const __m512i leads = permutePair(kLeadPermute<kEndWidth>, first, second, last);
-  const __m512i single = permutePair(singles.permute, first, second, last);
+  return {_mm512_maskz_sub_epi8(kDigitLaneBytes, digits, _mm512_set1_epi8('0')),
+          permutePair(kLeadPermute<kEndWidth>, first, second, last),
+          permutePair(kPairSingles<kEndWidth>.permute, first, second, last)};
+}
+
+__mmask64 minusLeads(const PairColumns &pair) {
+  return _mm512_cmpeq_epi8_mask(pair.leads, _mm512_set1_epi8('-'));
+}
+
+// Whether every column of both lines has the usual shape.
+template <std::size_t kEndWidth> bool isUsualPair(const PairColumns &pair) {
+  const PairSingles &singles = kPairSingles<kEndWidth>;
   const __m512i zeros = _mm512_set1_epi8('0');
-  const __m512i digitValues = _mm512_maskz_sub_epi8(kDigitLaneBytes, digits, zeros);
   const __mmask64 wrong =
-      _mm512_mask_cmpgt_epu8_mask(kDigitLaneBytes, digitValues, _mm512_set1_epi8(9)) |
-      _mm512_mask_cmpneq_epi8_mask(singles.fixedBytes, single,
+      _mm512_mask_cmpgt_epu8_mask(kDigitLaneBytes, pair.digitValues, _mm512_set1_epi8(9)) |
+      _mm512_mask_cmpneq_epi8_mask(singles.fixedBytes, pair.singles,
                                    _mm512_loadu_si512(singles.expected.data())) |
-      _mm512_mask_cmpeq_epi8_mask(singles.freeBytes, single, _mm512_set1_epi8('\n'));
-  const __mmask64 blanks = _mm512_cmpeq_epi8_mask(leads, _mm512_set1_epi8(' '));
-  const __mmask64 minus = _mm512_cmpeq_epi8_mask(leads, _mm512_set1_epi8('-'));
-  const __mmask64 signs = minus | _mm512_cmpeq_epi8_mask(leads, _mm512_set1_epi8('+'));
-  const __mmask64 leadZeros = _mm512_cmpeq_epi8_mask(leads, zeros);
+      _mm512_mask_cmpeq_epi8_mask(singles.freeBytes, pair.singles, _mm512_set1_epi8('\n'));
+  const __mmask64 blanks = _mm512_cmpeq_epi8_mask(pair.leads, _mm512_set1_epi8(' '));
+  const __mmask64 minus = minusLeads(pair);
+  const __mmask64 signs = minus | _mm512_cmpeq_epi8_mask(pair.leads, _mm512_set1_epi8('+'));
+  const __mmask64 leadZeros = _mm512_cmpeq_epi8_mask(pair.leads, zeros);
   const __mmask64 decimal =
-      _mm512_cmple_epu8_mask(_mm512_sub_epi8(leads, zeros), _mm512_set1_epi8(9));
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(pair.leads, zeros), _mm512_set1_epi8(9));
   // The exponents' digits and signs, the leads '0' or '-'; the times'
   // columns before the point blanks, then an optional sign, then digits, so
   // that no blank or sign follows anything but a blank.
@@ -374,21 +242,26 @@ bool readPairAvx512(const unsigned char *columns, float *times, float *amplitude
   const __mmask64 leadsFound = (decimal & (kExponentDigitBytes | kTimeLeadBytes)) |
                                ((leadZeros | minus) & kLeadBytes) | (signs & kExponentSignBytes) |
                                ((blanks | signs) & kTimeLeadBytes);
-  if (wrong != 0 || leadsFound != leadsWanted ||
-      ((blanks | signs) & ~(blanks << 1) & kTimeLeadFollowers) != 0)
-    return false;
+  return wrong == 0 && leadsFound == leadsWanted &&
+         ((blanks | signs) & ~(blanks << 1) & kTimeLeadFollowers) == 0;
+}
+
+// Both lines' values from a pair of the usual shape, when the lanes decide
+// them; false, nothing written, otherwise.
+bool convertPair(const PairColumns &pair, float *times, float *amplitudeRows) {
   // Two-digit numbers, then the four digits' number; the lead lanes'
   // exponent or whole part by their weights, where blanks and signs count as
   // zeros (the subtraction saturates).
   const __m512i fourDigits =
-      _mm512_madd_epi16(_mm512_maddubs_epi16(digitValues, _mm512_set1_epi32(0x010A010A)),
+      _mm512_madd_epi16(_mm512_maddubs_epi16(pair.digitValues, _mm512_set1_epi32(0x010A010A)),
                         _mm512_set1_epi32(0x00010064));
-  const __m512i leadNumbers = _mm512_madd_epi16(
-      _mm512_maddubs_epi16(_mm512_subs_epu8(leads, zeros), loadLanes(kLeadWeights)),
-      _mm512_set1_epi32(0x00010001));
+  const __m512i leadNumbers =
+      _mm512_madd_epi16(_mm512_maddubs_epi16(_mm512_subs_epu8(pair.leads, _mm512_set1_epi8('0')),
+                                             loadLanes(kLeadWeights)),
+                        _mm512_set1_epi32(0x00010001));
   const __m512i mantissa =
       _mm512_add_epi32(fourDigits, _mm512_madd_epi16(leadNumbers, loadLanes(kWholeScale)));
-  const __m512i minusBytes = _mm512_movm_epi8(minus);
+  const __m512i minusBytes = _mm512_movm_epi8(minusLeads(pair));
   const __mmask16 negative = _mm512_test_epi32_mask(minusBytes, loadLanes(kMinusSignBytes));
   const __mmask16 negativeExponent =
       _mm512_test_epi32_mask(minusBytes, loadLanes(kMinusExponentBytes));
@@ -408,53 +281,24 @@ bool readPairAvx512(const unsigned char *columns, float *times, float *amplitude
   return true;
 }
 
-// Up to `pairs` pairs from `columns`, as long as the lanes take them.
+// True with both lines' values when the pair at `columns` (LinePair's width)
+// is two usual lines the lanes decide; false, nothing written, otherwise.
 template <std::size_t kEndWidth>
-std::size_t readPairsAvx512(const unsigned char *columns, std::size_t pairs, float *times,
-                            float *amplitudeRows) {
-  std::size_t taken = 0;
-  for (; taken < pairs; ++taken)
-    if (!readPairAvx512<kEndWidth>(columns + LinePair<kEndWidth>::kWidth * taken, times + 2 * taken,
-                                   amplitudeRows + 2 * kAmplitudes * taken))
-      break;
-  return taken;
+bool readPairAvx512(const unsigned char *columns, float *times, float *amplitudeRows) {
+  const PairColumns pair = pairColumns<kEndWidth>(columns);
+  return isUsualPair<kEndWidth>(pair) && convertPair(pair, times, amplitudeRows);
 }
 
-// Pairs as long as they last, then the line they stopped at (or the last of
-// an odd number) alone. Flattened: the lines' reading inlined into the loops
-// keeps its constants in registers from one pair to the next.
 } // namespace
 
+// Pairs as long as they last, then the line they stopped at (or the last of
+// an odd number) alone. Flattened: the pairs' reading inlined into the loops
+// keeps its constants in registers from one pair to the next.
 [[gnu::flatten]] std::size_t readUsualLines(std::string_view text, std::size_t maxLines,
                                             float *times, float *amplitudeRows,
                                             std::size_t &length) {
-  std::size_t lines = 0;
-  std::size_t taken = 0;
-  while (lines < maxLines) {
-    const std::string_view rest = text.substr(taken);
-    const std::size_t lineLength = usualLineLength(rest);
-    if (lineLength == 0)
-      break;
-    const std::size_t pairs = std::min((maxLines - lines) / 2, rest.size() / (2 * lineLength));
-    const auto *columns = reinterpret_cast<const unsigned char *>(rest.data());
-    float *const pairTimes = times + lines;
-    float *const pairRows = amplitudeRows + kAmplitudes * lines;
-    const std::size_t paired = lineLength == kLineWidth + 1
-                                   ? readPairsAvx512<1>(columns, pairs, pairTimes, pairRows)
-                                   : readPairsAvx512<2>(columns, pairs, pairTimes, pairRows);
-    lines += 2 * paired;
-    taken += 2 * lineLength * paired;
-    if (lines == maxLines)
-      break;
-    std::size_t loneLength = 0;
-    if (readLinesWith<readAvx512>(text.substr(taken), 1, times + lines,
-                                  amplitudeRows + kAmplitudes * lines, loneLength) == 0)
-      break;
-    ++lines;
-    taken += loneLength;
-  }
-  length = taken;
-  return lines;
+  return readLinesInPairsWith<readPairAvx512<1>, readPairAvx512<2>, readUsualLine>(
+      text, maxLines, times, amplitudeRows, length);
 }
 
 } // namespace zk::avx512
