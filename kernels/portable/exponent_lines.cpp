@@ -55,8 +55,10 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
   Words bits;
   std::memcpy(&bits, values, sizeof bits);
   const Words biased = bits << 1 >> 24;
-  if (anyLane(biased - 1 > 253) != 0) // biased 0 or 255
-    return false;
+  // Zero, subnormal or not finite (biased 0 or 255): declined with the
+  // midpoints below, in one branch; their scales (0) keep the steps between
+  // harmless.
+  const Words special = biased - 1 > 253;
 
   // Each magnitude times its octave's scale, in doubles: exact enough that
   // only values near a midpoint can round otherwise than the exact value.
@@ -99,9 +101,12 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
   const DoubleWords hundreds01 = hundredsOf(scaled01);
   const DoubleWords hundreds23 = hundredsOf(scaled23);
   // A fraction (after the half) near 0 or, wrapping, near 1 lies near a midpoint.
-  const Words shifted =
-      ((lowHalves(fixed01, fixed23) & kFractionMask) + kMidpointMarginIn2ToMinus28) & kFractionMask;
-  if (anyLane(shifted <= 2 * kMidpointMarginIn2ToMinus28) != 0)
+  // Below 2^28, so compared as signed: SSE2 has no unsigned comparison.
+  const SignedWords shifted = reinterpret_cast<SignedWords>(
+      ((lowHalves(fixed01, fixed23) & kFractionMask) + kMidpointMarginIn2ToMinus28) &
+      kFractionMask);
+  if (anyLane(special | reinterpret_cast<Words>(shifted < 2 * kMidpointMarginIn2ToMinus28 + 1)) !=
+      0)
     return false;
   Words digits = lowHalves(fixed01 >> kFractionBits, fixed23 >> kFractionBits); // 1000 … 10000
 
@@ -117,7 +122,10 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
   // Two digits a 16-bit lane (10000 carried to 1000 has 10 hundreds).
   const Words high =
       lowHalves(hundreds01, hundreds23) - (reinterpret_cast<Words>(carried) & (100 - 10));
-  const Words low = digits - high * 100;
+  // In 16-bit lanes, where the product is one multiplication (SSE2 has no
+  // 32-bit one); the upper halves stay 0.
+  const Words low = reinterpret_cast<Words>(reinterpret_cast<HalfWords>(digits) -
+                                            reinterpret_cast<HalfWords>(high) * 100);
   const Words digitText = tensAndOnes(high | low << 16) + 0x30303030; // "dddd"
   // "E+dd" or "E-dd": the magnitude's two digits in the upper 16 bits.
   const SignedWords negative = exponent >> 31;
@@ -126,15 +134,22 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
                              (reinterpret_cast<Words>(negative) & 0x0200) + // '+' → '-'
                              (tensAndOnes(magnitude) << 16);
 
-  // Per field: "0." or "-.", then the digits and the exponent, eight bytes.
+  // Per field: "0." or "-." in the low bytes of an eight-byte store, whose
+  // last six the digits and the exponent, eight bytes from the third on,
+  // then overwrite: two stores straight from the vectors.
+  const Words prefixes =
+      0x2E30 - (reinterpret_cast<Words>(reinterpret_cast<SignedWords>(bits) >> 31) & 3);
+  const DoubleWords prefixPairs[2] = {
+      reinterpret_cast<DoubleWords>(__builtin_shufflevector(prefixes, prefixes, 0, 0, 1, 1)),
+      reinterpret_cast<DoubleWords>(__builtin_shufflevector(prefixes, prefixes, 2, 2, 3, 3))};
   const DoubleWords pieces[2] = {
       reinterpret_cast<DoubleWords>(__builtin_shufflevector(digitText, exponentText, 0, 4, 1, 5)),
       reinterpret_cast<DoubleWords>(__builtin_shufflevector(digitText, exponentText, 2, 6, 3, 7))};
   for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint64_t prefix = prefixPairs[i / 2][i % 2];
     const std::uint64_t piece = pieces[i / 2][i % 2];
+    std::memcpy(fields[i], &prefix, sizeof prefix);
     std::memcpy(fields[i] + 2, &piece, sizeof piece);
-    fields[i][0] = std::signbit(values[i]) ? '-' : '0';
-    fields[i][1] = '.';
   }
   return true;
 }
