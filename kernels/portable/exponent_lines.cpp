@@ -1,5 +1,7 @@
 #include "kernels/portable/portable_kernels.h"
 
+#include "kernels/portable/lane_constants.h"
+
 #include "format/number_fields.h"
 #include "format/usual_exponent_lines.h"
 #include "kernels/shared.h"
@@ -20,13 +22,6 @@ using namespace kernel_shared;
 
 namespace {
 
-using Words = std::uint32_t __attribute__((vector_size(16)));
-using SignedWords = std::int32_t __attribute__((vector_size(16)));
-using HalfWords = std::uint16_t __attribute__((vector_size(16)));
-using Floats = float __attribute__((vector_size(16)));
-using Doubles = double __attribute__((vector_size(16)));
-using DoubleWords = std::uint64_t __attribute__((vector_size(16)));
-
 // Nonzero when any lane of `mask` is.
 std::uint64_t anyLane(Words mask) {
   std::uint64_t halves[2];
@@ -45,15 +40,16 @@ Words lowHalves(DoubleWords a, DoubleWords b) {
 Words tensAndOnes(Words pairs) {
   const HalfWords x = reinterpret_cast<HalfWords>(pairs);
   const HalfWords tens = (x * 103) >> 10;
-  return reinterpret_cast<Words>(tens | (x - tens * 10) << 8);
+  return reinterpret_cast<Words>(tens | (x - tens * kLaneConstants.tens) << 8);
 }
 
-// Four e10.4 fields, of values[i] at fields[i]; false (nothing written) when
-// one of the values is zero, subnormal or not finite, or lies near a rounding
+// The e10.4 fields of values step … step + 3 of a block's `values`, at their
+// places in the block's lines at `text`; false (nothing written) when one of
+// the values is zero, subnormal or not finite, or lies near a rounding
 // midpoint of its fourth digit: those take the field-by-field path.
-bool placeFourFields(const float *values, char *const (&fields)[4]) {
+bool placeFourFields(const float *values, std::size_t step, char *text) {
   Words bits;
-  std::memcpy(&bits, values, sizeof bits);
+  std::memcpy(&bits, values + step, sizeof bits);
   const Words biased = bits << 1 >> 24;
   // Zero, subnormal or not finite (biased 0 or 255): declined with the
   // midpoints below, in one branch; their scales (0) keep the steps between
@@ -64,18 +60,17 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
   // only values near a midpoint can round otherwise than the exact value.
   const Doubles scales01 = {kOctaveScales[biased[0]], kOctaveScales[biased[1]]};
   const Doubles scales23 = {kOctaveScales[biased[2]], kOctaveScales[biased[3]]};
-  const Floats magnitudes = reinterpret_cast<Floats>(bits & 0x7FFFFFFF);
-  const Doubles lower01 =
-      __builtin_convertvector(__builtin_shufflevector(magnitudes, magnitudes, 0, 1), Doubles) *
-      scales01;
-  const Doubles lower23 =
-      __builtin_convertvector(__builtin_shufflevector(magnitudes, magnitudes, 2, 3), Doubles) *
-      scales23;
+  // Widened all four at once: GCC 12 converts a vector of two floats one
+  // value at a time, four of them in two vector conversions.
+  const FourDoubles wide =
+      __builtin_convertvector(reinterpret_cast<Floats>(bits & 0x7FFFFFFF), FourDoubles);
+  const Doubles lower01 = __builtin_shufflevector(wide, wide, 0, 1) * scales01;
+  const Doubles lower23 = __builtin_shufflevector(wide, wide, 2, 3) * scales23;
   // From 10^4 on the value is in the octave's second decade: times 0.1,
   // chosen by a mask (1.0 with the bits that turn it into 0.1 flipped), so
   // that no branch depends on the value.
-  const DoubleWords next01 = reinterpret_cast<DoubleWords>(lower01 >= 10000.0);
-  const DoubleWords next23 = reinterpret_cast<DoubleWords>(lower23 >= 10000.0);
+  const DoubleWords next01 = reinterpret_cast<DoubleWords>(lower01 >= kLaneConstants.nextDecade);
+  const DoubleWords next23 = reinterpret_cast<DoubleWords>(lower23 >= kLaneConstants.nextDecade);
   const std::uint64_t one = std::bit_cast<std::uint64_t>(1.0);
   const std::uint64_t toTenth = one ^ std::bit_cast<std::uint64_t>(0.1);
   const Doubles scaled01 = lower01 * reinterpret_cast<Doubles>(one ^ (next01 & toTenth));
@@ -94,7 +89,8 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
   // off by far less than the margin that keeps x + 0.5 from an integer
   // (below), so no multiple of 100 lies between.
   const auto hundredsOf = [](Doubles scaled) {
-    return (reinterpret_cast<DoubleWords>((scaled + 0.5) * 0.01 + kFixedPointOffset) &
+    return (reinterpret_cast<DoubleWords>(
+                (scaled + kLaneConstants.half) * kLaneConstants.hundredth + kFixedPointOffset) &
             kFixedPointMask) >>
            kFractionBits;
   };
@@ -115,8 +111,16 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
   const SignedWords nextDecade = reinterpret_cast<SignedWords>(lowHalves(next01, next23));
   const SignedWords carried = reinterpret_cast<SignedWords>(digits == 10000);
   digits -= reinterpret_cast<Words>(carried) & (10000 - 1000);
-  const SignedWords octave =
-      ((reinterpret_cast<SignedWords>(biased) - 127) * kLog10Of2In4096ths >> 12) + 1;
+  // (k × 1233) >> 12 for k = biased - 127 in the 16-bit halves of the lanes,
+  // where the product is one multiplication (SSE2 has no 32-bit one): as
+  // 1233 = 16 × 77 + 1 it is (77k + (k >> 4)) >> 8, within 16 bits, and a
+  // lane's upper half (0 or -1, as k's sign) comes out as the result's sign.
+  static_assert(kLog10Of2In4096ths == 16 * (kLog10Of2In4096ths / 16) + 1);
+  const SignedHalfWords k = reinterpret_cast<SignedHalfWords>(biased - 127);
+  const SignedHalfWords sum = reinterpret_cast<SignedHalfWords>(
+      reinterpret_cast<HalfWords>(k) * kLaneConstants.log10Of2In256ths +
+      reinterpret_cast<HalfWords>(k >> 4));
+  const SignedWords octave = reinterpret_cast<SignedWords>(sum >> 8) + 1;
   const SignedWords exponent = octave - nextDecade - carried;
 
   // Two digits a 16-bit lane (10000 carried to 1000 has 10 hundreds).
@@ -124,8 +128,9 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
       lowHalves(hundreds01, hundreds23) - (reinterpret_cast<Words>(carried) & (100 - 10));
   // In 16-bit lanes, where the product is one multiplication (SSE2 has no
   // 32-bit one); the upper halves stay 0.
-  const Words low = reinterpret_cast<Words>(reinterpret_cast<HalfWords>(digits) -
-                                            reinterpret_cast<HalfWords>(high) * 100);
+  const Words low =
+      reinterpret_cast<Words>(reinterpret_cast<HalfWords>(digits) -
+                              reinterpret_cast<HalfWords>(high) * kLaneConstants.hundreds);
   const Words digitText = tensAndOnes(high | low << 16) + 0x30303030; // "dddd"
   // "E+dd" or "E-dd": the magnitude's two digits in the upper 16 bits.
   const SignedWords negative = exponent >> 31;
@@ -146,10 +151,11 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
       reinterpret_cast<DoubleWords>(__builtin_shufflevector(digitText, exponentText, 0, 4, 1, 5)),
       reinterpret_cast<DoubleWords>(__builtin_shufflevector(digitText, exponentText, 2, 6, 3, 7))};
   for (std::size_t i = 0; i < 4; ++i) {
+    char *const field = text + placeOf(step + i);
     const std::uint64_t prefix = prefixPairs[i / 2][i % 2];
     const std::uint64_t piece = pieces[i / 2][i % 2];
-    std::memcpy(fields[i], &prefix, sizeof prefix);
-    std::memcpy(fields[i] + 2, &piece, sizeof piece);
+    std::memcpy(field, &prefix, sizeof prefix);
+    std::memcpy(field + 2, &piece, sizeof piece);
   }
   return true;
 }
@@ -161,13 +167,9 @@ constexpr std::size_t kBlockValues = kBlockLines * kUsualFieldsPerLine; // five 
 void placeFourLines(const float *values, char *text) {
   // Unrolled, so that every place is a constant offset.
 #pragma GCC unroll 5
-  for (std::size_t step = 0; step < kBlockValues; step += 4) {
-    char *const fields[4] = {text + placeOf(step), text + placeOf(step + 1),
-                             text + placeOf(step + 2), text + placeOf(step + 3)};
-    if (!placeFourFields(values + step, fields))
-      for (std::size_t i = 0; i < 4; ++i)
-        writeUsualExponentFields({values + step + i, 1}, fields[i]);
-  }
+  for (std::size_t step = 0; step < kBlockValues; step += 4)
+    if (!placeFourFields(values, step, text))
+      placeFieldsOneByOne(values, step, 4, text);
   for (std::size_t line = 1; line <= kBlockLines; ++line)
     text[line * kLineSize - 1] = '\n';
 }
