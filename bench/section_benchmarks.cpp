@@ -1,6 +1,8 @@
-// The record section's path text: one component of 8192 written samples,
-// decimated to a panel's columns, written as its wiggle and its fill, as a
-// trace of the section is drawn.
+// The record section's path text: components of 8192 written samples,
+// decimated to a panel's columns, written as their wiggle and their fill, as
+// the traces of a section are drawn. A section draws hundreds of different
+// components, so the benchmark goes through many of them in turn: drawing one
+// again and again lets the branch predictor learn its points.
 #include "bench/benchmark_input.h"
 
 #include "kernels/dispatch.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -19,27 +22,53 @@ namespace zk {
 namespace {
 
 constexpr std::size_t kComponentSamples = 8192;
+constexpr std::size_t kComponents = 64;
+
+struct DrawnComponent {
+  std::array<ColumnExtremes, kSectionColumns> columns;
+  std::size_t used = 0;
+  PathMapping mapping;
+};
+
+// Components cut from the written values at offsets spread over them, each
+// with its own gain: the largest excursion from half a panel height of 80
+// pixels to eight of them, so that some are cut at the farthest panels.
+std::vector<DrawnComponent> drawnComponents() {
+  const std::vector<float> &values = writtenComponentValues();
+  const std::size_t length = std::min(values.size(), kComponentSamples);
+  const std::size_t spread = values.size() - length;
+  constexpr std::array<double, 5> kLargestPixels{40.0, 80.0, 160.0, 320.0, 640.0};
+  std::vector<DrawnComponent> components(kComponents);
+  for (std::size_t c = 0; c < kComponents; ++c) {
+    DrawnComponent &component = components[c];
+    const std::span<const float> samples(values.data() + spread * c / kComponents, length);
+    component.used = activeKernels().decimateToColumns(samples, component.columns);
+    const double largest = largestMagnitude({component.columns.data(), component.used});
+    const double pixels = kLargestPixels[c % kLargestPixels.size()];
+    component.mapping = {0.0, kPathUnits * kPanelWidth / static_cast<double>(length - 1),
+                         largest > 0.0 ? -kPathUnits * pixels / largest : 0.0, kPathUnits * 320.0};
+  }
+  return components;
+}
 
 void BM_SectionPaths(benchmark::State &state) {
-  const std::vector<float> &values = writtenComponentValues();
-  const std::span<const float> samples(values.data(), std::min(values.size(), kComponentSamples));
-  std::array<ColumnExtremes, kSectionColumns> columns;
-  const std::size_t used = activeKernels().decimateToColumns(samples, columns);
-  // Across the panel, the largest excursion two panel heights of 80 pixels.
-  const double largest = largestMagnitude({columns.data(), used});
-  const PathMapping mapping{0.0, kPathUnits * kPanelWidth / static_cast<double>(samples.size() - 1),
-                            largest > 0.0 ? -kPathUnits * 160.0 / largest : 0.0,
-                            kPathUnits * 320.0};
+  const std::vector<DrawnComponent> components = drawnComponents();
+  std::int64_t points = 0;
+  for (const DrawnComponent &component : components)
+    points += static_cast<std::int64_t>(2 * component.used);
   std::vector<char> text(std::size_t{1} << 16);
   TextSink sink{-1, text};
   for (auto _ : state) {
-    sink.used = 0;
-    writeComponentPaths(sink, true, 1, 'z', {columns.data(), used}, mapping);
-    benchmark::DoNotOptimize(text.data());
-    benchmark::ClobberMemory();
+    for (const DrawnComponent &component : components) {
+      sink.used = 0;
+      writeComponentPaths(sink, true, 1, 'z', {component.columns.data(), component.used},
+                          component.mapping);
+      benchmark::DoNotOptimize(text.data());
+      benchmark::ClobberMemory();
+    }
   }
-  // A field here is one point of the wiggle.
-  reportTimePerField(state, static_cast<std::int64_t>(2 * used));
+  // A field here is one point of a wiggle.
+  reportTimePerField(state, points);
 }
 BENCHMARK(BM_SectionPaths);
 
