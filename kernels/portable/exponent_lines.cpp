@@ -1,5 +1,7 @@
 #include "kernels/portable/portable_kernels.h"
 
+#include "kernels/portable/lane_constants.h"
+
 #include "format/number_fields.h"
 #include "format/usual_exponent_lines.h"
 #include "kernels/shared.h"
@@ -20,13 +22,6 @@ using namespace kernel_shared;
 
 namespace {
 
-using Words = std::uint32_t __attribute__((vector_size(16)));
-using SignedWords = std::int32_t __attribute__((vector_size(16)));
-using HalfWords = std::uint16_t __attribute__((vector_size(16)));
-using Floats = float __attribute__((vector_size(16)));
-using Doubles = double __attribute__((vector_size(16)));
-using DoubleWords = std::uint64_t __attribute__((vector_size(16)));
-
 // Nonzero when any lane of `mask` is.
 std::uint64_t anyLane(Words mask) {
   std::uint64_t halves[2];
@@ -45,35 +40,37 @@ Words lowHalves(DoubleWords a, DoubleWords b) {
 Words tensAndOnes(Words pairs) {
   const HalfWords x = reinterpret_cast<HalfWords>(pairs);
   const HalfWords tens = (x * 103) >> 10;
-  return reinterpret_cast<Words>(tens | (x - tens * 10) << 8);
+  return reinterpret_cast<Words>(tens | (x - tens * kLaneConstants.tens) << 8);
 }
 
-// Four e10.4 fields, of values[i] at fields[i]; false (nothing written) when
-// one of the values is zero, subnormal or not finite, or lies near a rounding
+// The e10.4 fields of values step … step + 3 of a block's `values`, at their
+// places in the block's lines at `text`; false (nothing written) when one of
+// the values is zero, subnormal or not finite, or lies near a rounding
 // midpoint of its fourth digit: those take the field-by-field path.
-bool placeFourFields(const float *values, char *const (&fields)[4]) {
+bool placeFourFields(const float *values, std::size_t step, char *text) {
   Words bits;
-  std::memcpy(&bits, values, sizeof bits);
+  std::memcpy(&bits, values + step, sizeof bits);
   const Words biased = bits << 1 >> 24;
-  if (anyLane(biased - 1 > 253) != 0) // biased 0 or 255
-    return false;
+  // Zero, subnormal or not finite (biased 0 or 255): declined with the
+  // midpoints below, in one branch; their scales (0) keep the steps between
+  // harmless.
+  const Words special = biased - 1 > 253;
 
   // Each magnitude times its octave's scale, in doubles: exact enough that
   // only values near a midpoint can round otherwise than the exact value.
   const Doubles scales01 = {kOctaveScales[biased[0]], kOctaveScales[biased[1]]};
   const Doubles scales23 = {kOctaveScales[biased[2]], kOctaveScales[biased[3]]};
-  const Floats magnitudes = reinterpret_cast<Floats>(bits & 0x7FFFFFFF);
-  const Doubles lower01 =
-      __builtin_convertvector(__builtin_shufflevector(magnitudes, magnitudes, 0, 1), Doubles) *
-      scales01;
-  const Doubles lower23 =
-      __builtin_convertvector(__builtin_shufflevector(magnitudes, magnitudes, 2, 3), Doubles) *
-      scales23;
+  // Widened all four at once: GCC 12 converts a vector of two floats one
+  // value at a time, four of them in two vector conversions.
+  const FourDoubles wide =
+      __builtin_convertvector(reinterpret_cast<Floats>(bits & 0x7FFFFFFF), FourDoubles);
+  const Doubles lower01 = __builtin_shufflevector(wide, wide, 0, 1) * scales01;
+  const Doubles lower23 = __builtin_shufflevector(wide, wide, 2, 3) * scales23;
   // From 10^4 on the value is in the octave's second decade: times 0.1,
   // chosen by a mask (1.0 with the bits that turn it into 0.1 flipped), so
   // that no branch depends on the value.
-  const DoubleWords next01 = reinterpret_cast<DoubleWords>(lower01 >= 10000.0);
-  const DoubleWords next23 = reinterpret_cast<DoubleWords>(lower23 >= 10000.0);
+  const DoubleWords next01 = reinterpret_cast<DoubleWords>(lower01 >= kLaneConstants.nextDecade);
+  const DoubleWords next23 = reinterpret_cast<DoubleWords>(lower23 >= kLaneConstants.nextDecade);
   const std::uint64_t one = std::bit_cast<std::uint64_t>(1.0);
   const std::uint64_t toTenth = one ^ std::bit_cast<std::uint64_t>(0.1);
   const Doubles scaled01 = lower01 * reinterpret_cast<Doubles>(one ^ (next01 & toTenth));
@@ -92,16 +89,20 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
   // off by far less than the margin that keeps x + 0.5 from an integer
   // (below), so no multiple of 100 lies between.
   const auto hundredsOf = [](Doubles scaled) {
-    return (reinterpret_cast<DoubleWords>((scaled + 0.5) * 0.01 + kFixedPointOffset) &
+    return (reinterpret_cast<DoubleWords>(
+                (scaled + kLaneConstants.half) * kLaneConstants.hundredth + kFixedPointOffset) &
             kFixedPointMask) >>
            kFractionBits;
   };
   const DoubleWords hundreds01 = hundredsOf(scaled01);
   const DoubleWords hundreds23 = hundredsOf(scaled23);
   // A fraction (after the half) near 0 or, wrapping, near 1 lies near a midpoint.
-  const Words shifted =
-      ((lowHalves(fixed01, fixed23) & kFractionMask) + kMidpointMarginIn2ToMinus28) & kFractionMask;
-  if (anyLane(shifted <= 2 * kMidpointMarginIn2ToMinus28) != 0)
+  // Below 2^28, so compared as signed: SSE2 has no unsigned comparison.
+  const SignedWords shifted = reinterpret_cast<SignedWords>(
+      ((lowHalves(fixed01, fixed23) & kFractionMask) + kMidpointMarginIn2ToMinus28) &
+      kFractionMask);
+  if (anyLane(special | reinterpret_cast<Words>(shifted < 2 * kMidpointMarginIn2ToMinus28 + 1)) !=
+      0)
     return false;
   Words digits = lowHalves(fixed01 >> kFractionBits, fixed23 >> kFractionBits); // 1000 … 10000
 
@@ -110,14 +111,26 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
   const SignedWords nextDecade = reinterpret_cast<SignedWords>(lowHalves(next01, next23));
   const SignedWords carried = reinterpret_cast<SignedWords>(digits == 10000);
   digits -= reinterpret_cast<Words>(carried) & (10000 - 1000);
-  const SignedWords octave =
-      ((reinterpret_cast<SignedWords>(biased) - 127) * kLog10Of2In4096ths >> 12) + 1;
+  // (k × 1233) >> 12 for k = biased - 127 in the 16-bit halves of the lanes,
+  // where the product is one multiplication (SSE2 has no 32-bit one): as
+  // 1233 = 16 × 77 + 1 it is (77k + (k >> 4)) >> 8, within 16 bits, and a
+  // lane's upper half (0 or -1, as k's sign) comes out as the result's sign.
+  static_assert(kLog10Of2In4096ths == 16 * (kLog10Of2In4096ths / 16) + 1);
+  const SignedHalfWords k = reinterpret_cast<SignedHalfWords>(biased - 127);
+  const SignedHalfWords sum = reinterpret_cast<SignedHalfWords>(
+      reinterpret_cast<HalfWords>(k) * kLaneConstants.log10Of2In256ths +
+      reinterpret_cast<HalfWords>(k >> 4));
+  const SignedWords octave = reinterpret_cast<SignedWords>(sum >> 8) + 1;
   const SignedWords exponent = octave - nextDecade - carried;
 
   // Two digits a 16-bit lane (10000 carried to 1000 has 10 hundreds).
   const Words high =
       lowHalves(hundreds01, hundreds23) - (reinterpret_cast<Words>(carried) & (100 - 10));
-  const Words low = digits - high * 100;
+  // In 16-bit lanes, where the product is one multiplication (SSE2 has no
+  // 32-bit one); the upper halves stay 0.
+  const Words low =
+      reinterpret_cast<Words>(reinterpret_cast<HalfWords>(digits) -
+                              reinterpret_cast<HalfWords>(high) * kLaneConstants.hundreds);
   const Words digitText = tensAndOnes(high | low << 16) + 0x30303030; // "dddd"
   // "E+dd" or "E-dd": the magnitude's two digits in the upper 16 bits.
   const SignedWords negative = exponent >> 31;
@@ -126,15 +139,23 @@ bool placeFourFields(const float *values, char *const (&fields)[4]) {
                              (reinterpret_cast<Words>(negative) & 0x0200) + // '+' → '-'
                              (tensAndOnes(magnitude) << 16);
 
-  // Per field: "0." or "-.", then the digits and the exponent, eight bytes.
+  // Per field: "0." or "-." in the low bytes of an eight-byte store, whose
+  // last six the digits and the exponent, eight bytes from the third on,
+  // then overwrite: two stores straight from the vectors.
+  const Words prefixes =
+      0x2E30 - (reinterpret_cast<Words>(reinterpret_cast<SignedWords>(bits) >> 31) & 3);
+  const DoubleWords prefixPairs[2] = {
+      reinterpret_cast<DoubleWords>(__builtin_shufflevector(prefixes, prefixes, 0, 0, 1, 1)),
+      reinterpret_cast<DoubleWords>(__builtin_shufflevector(prefixes, prefixes, 2, 2, 3, 3))};
   const DoubleWords pieces[2] = {
       reinterpret_cast<DoubleWords>(__builtin_shufflevector(digitText, exponentText, 0, 4, 1, 5)),
       reinterpret_cast<DoubleWords>(__builtin_shufflevector(digitText, exponentText, 2, 6, 3, 7))};
   for (std::size_t i = 0; i < 4; ++i) {
+    char *const field = text + placeOf(step + i);
+    const std::uint64_t prefix = prefixPairs[i / 2][i % 2];
     const std::uint64_t piece = pieces[i / 2][i % 2];
-    std::memcpy(fields[i] + 2, &piece, sizeof piece);
-    fields[i][0] = std::signbit(values[i]) ? '-' : '0';
-    fields[i][1] = '.';
+    std::memcpy(field, &prefix, sizeof prefix);
+    std::memcpy(field + 2, &piece, sizeof piece);
   }
   return true;
 }
@@ -146,13 +167,9 @@ constexpr std::size_t kBlockValues = kBlockLines * kUsualFieldsPerLine; // five 
 void placeFourLines(const float *values, char *text) {
   // Unrolled, so that every place is a constant offset.
 #pragma GCC unroll 5
-  for (std::size_t step = 0; step < kBlockValues; step += 4) {
-    char *const fields[4] = {text + placeOf(step), text + placeOf(step + 1),
-                             text + placeOf(step + 2), text + placeOf(step + 3)};
-    if (!placeFourFields(values + step, fields))
-      for (std::size_t i = 0; i < 4; ++i)
-        writeUsualExponentFields({values + step + i, 1}, fields[i]);
-  }
+  for (std::size_t step = 0; step < kBlockValues; step += 4)
+    if (!placeFourFields(values, step, text))
+      placeFieldsOneByOne(values, step, 4, text);
   for (std::size_t line = 1; line <= kBlockLines; ++line)
     text[line * kLineSize - 1] = '\n';
 }
