@@ -35,6 +35,12 @@ Words lowHalves(DoubleWords a, DoubleWords b) {
                                  6);
 }
 
+// The high halves of the four 64-bit lanes, side by side.
+Words highHalves(DoubleWords a, DoubleWords b) {
+  return __builtin_shufflevector(reinterpret_cast<Words>(a), reinterpret_cast<Words>(b), 1, 3, 5,
+                                 7);
+}
+
 // Each 16-bit lane (below 100) as its two digits' values, the tens first in
 // memory: x / 10 = (x × 103) >> 10 below 179, the product within 16 bits.
 Words tensAndOnes(Words pairs) {
@@ -58,8 +64,15 @@ bool placeFourFields(const float *values, std::size_t step, char *text) {
 
   // Each magnitude times its octave's scale, in doubles: exact enough that
   // only values near a midpoint can round otherwise than the exact value.
-  const Doubles scales01 = {kOctaveScales[biased[0]], kOctaveScales[biased[1]]};
-  const Doubles scales23 = {kOctaveScales[biased[2]], kOctaveScales[biased[3]]};
+  // The table's indices from general registers, read from memory rather
+  // than moved out of the vector, leave the vector units to the rest.
+  const auto scaleOf = [&](std::size_t i) {
+    std::uint32_t word;
+    std::memcpy(&word, values + step + i, sizeof word);
+    return kOctaveScales[word << 1 >> 24];
+  };
+  const Doubles scales01 = {scaleOf(0), scaleOf(1)};
+  const Doubles scales23 = {scaleOf(2), scaleOf(3)};
   // Widened all four at once: GCC 12 converts a vector of two floats one
   // value at a time, four of them in two vector conversions.
   const FourDoubles wide =
@@ -76,35 +89,23 @@ bool placeFourFields(const float *values, std::size_t step, char *text) {
   const Doubles scaled01 = lower01 * reinterpret_cast<Doubles>(one ^ (next01 & toTenth));
   const Doubles scaled23 = lower23 * reinterpret_cast<Doubles>(one ^ (next23 & toTenth));
 
-  // Rounded to the nearest integer in fixed point: plus one half, then the
-  // integer above the point and the fraction below it.
-  const std::uint64_t half = std::uint64_t{1} << (kFractionBits - 1);
+  // Rounded to the nearest integer in fixed point: plus one half and 2^20,
+  // which leaves the integer above the point in a lane's upper 32 bits (after
+  // the exponent's bits) and the fraction below it in its lower 32 bits. The
+  // sum's rounding to 2^-32 moves the fraction by far less than the margin
+  // that keeps it from an integer (below).
   const DoubleWords fixed01 =
-      (reinterpret_cast<DoubleWords>(scaled01 + kFixedPointOffset) & kFixedPointMask) + half;
+      reinterpret_cast<DoubleWords>(scaled01 + kLaneConstants.halfAboveFixedPoint);
   const DoubleWords fixed23 =
-      (reinterpret_cast<DoubleWords>(scaled23 + kFixedPointOffset) & kFixedPointMask) + half;
-  // The rounded value's hundreds, from the scaled value rather than from the
-  // digits, so that they need not wait for them: floor(round(x) / 100) is
-  // floor((x + 0.5) / 100), and the product by 0.01 and its fixed point are
-  // off by far less than the margin that keeps x + 0.5 from an integer
-  // (below), so no multiple of 100 lies between.
-  const auto hundredsOf = [](Doubles scaled) {
-    return (reinterpret_cast<DoubleWords>(
-                (scaled + kLaneConstants.half) * kLaneConstants.hundredth + kFixedPointOffset) &
-            kFixedPointMask) >>
-           kFractionBits;
-  };
-  const DoubleWords hundreds01 = hundredsOf(scaled01);
-  const DoubleWords hundreds23 = hundredsOf(scaled23);
-  // A fraction (after the half) near 0 or, wrapping, near 1 lies near a midpoint.
-  // Below 2^28, so compared as signed: SSE2 has no unsigned comparison.
-  const SignedWords shifted = reinterpret_cast<SignedWords>(
-      ((lowHalves(fixed01, fixed23) & kFractionMask) + kMidpointMarginIn2ToMinus28) &
-      kFractionMask);
-  if (anyLane(special | reinterpret_cast<Words>(shifted < 2 * kMidpointMarginIn2ToMinus28 + 1)) !=
-      0)
+      reinterpret_cast<DoubleWords>(scaled23 + kLaneConstants.halfAboveFixedPoint);
+  // A fraction (after the half) near 0 or, wrapping, near 1 lies near a
+  // midpoint. Offset by 2^31 as well, so that the signed comparison (SSE2 has
+  // no unsigned one) sees the wrapped range from the lowest value up.
+  const SignedWords shifted =
+      reinterpret_cast<SignedWords>(lowHalves(fixed01, fixed23) + kLaneConstants.midpointMargin);
+  if (anyLane(special | reinterpret_cast<Words>(shifted < kLaneConstants.midpointSpanEnd)) != 0)
     return false;
-  Words digits = lowHalves(fixed01 >> kFractionBits, fixed23 >> kFractionBits); // 1000 … 10000
+  Words digits = highHalves(fixed01, fixed23) & 0xFFFF; // 1000 … 10000
 
   // The exponent: the octave's, one more in its second decade, one more
   // where rounding carried (9.9995 → 0.1000E+02); the masks are -1 where true.
@@ -123,9 +124,12 @@ bool placeFourFields(const float *values, std::size_t step, char *text) {
   const SignedWords octave = reinterpret_cast<SignedWords>(sum >> 8) + 1;
   const SignedWords exponent = octave - nextDecade - carried;
 
-  // Two digits a 16-bit lane (10000 carried to 1000 has 10 hundreds).
-  const Words high =
-      lowHalves(hundreds01, hundreds23) - (reinterpret_cast<Words>(carried) & (100 - 10));
+  // Two digits a 16-bit lane: the hundreds as the truncated float product by
+  // 0.01f, exact for every integer up to 20000.
+  const Words high = reinterpret_cast<Words>(__builtin_convertvector(
+      __builtin_convertvector(reinterpret_cast<SignedWords>(digits), Floats) *
+          kLaneConstants.hundredth,
+      SignedWords));
   // In 16-bit lanes, where the product is one multiplication (SSE2 has no
   // 32-bit one); the upper halves stay 0.
   const Words low =

@@ -8,12 +8,22 @@ namespace {
 
 constexpr std::uint16_t kLog10Of2In256ths = kernel_shared::kLog10Of2In4096ths / 16;
 
+// How close to a midpoint a scaled value may lie before the exact conversion
+// decides: 2^-20, in units of the fixed point's 2^-32.
+constexpr std::uint32_t kMidpointMargin = std::uint32_t{1} << 12;
+constexpr std::uint32_t kMidpointMarginWithSignFlip = kMidpointMargin + 0x80000000u;
+constexpr std::int32_t kMidpointSpanEnd =
+    INT32_MIN + static_cast<std::int32_t>(2 * kMidpointMargin + 1);
+
 } // namespace
 
 const LaneConstants kLaneConstants = {
     .nextDecade = {10000.0, 10000.0},
-    .half = {0.5, 0.5},
-    .hundredth = {0.01, 0.01},
+    .halfAboveFixedPoint = {0x1p20 + 0.5, 0x1p20 + 0.5},
+    .midpointMargin = {kMidpointMarginWithSignFlip, kMidpointMarginWithSignFlip,
+                       kMidpointMarginWithSignFlip, kMidpointMarginWithSignFlip},
+    .midpointSpanEnd = {kMidpointSpanEnd, kMidpointSpanEnd, kMidpointSpanEnd, kMidpointSpanEnd},
+    .hundredth = {0.01f, 0.01f, 0.01f, 0.01f},
     .tens = {10, 10, 10, 10, 10, 10, 10, 10},
     .hundreds = {100, 100, 100, 100, 100, 100, 100, 100},
     .log10Of2In256ths = {kLog10Of2In256ths, kLog10Of2In256ths, kLog10Of2In256ths, kLog10Of2In256ths,

@@ -20,12 +20,14 @@ using FourDoubles = double __attribute__((vector_size(32))); // two registers of
 using DoubleWords = std::uint64_t __attribute__((vector_size(16)));
 
 struct LaneConstants {
-  Doubles nextDecade; // 10^4, where the scaled value enters its octave's second decade
-  Doubles half;
-  Doubles hundredth;
-  HalfWords tens;             // 10 in every 16-bit lane
-  HalfWords hundreds;         // 100 in every 16-bit lane
-  HalfWords log10Of2In256ths; // in every 16-bit lane: 77, of 1233 = 16 × 77 + 1 in 4096ths
+  Doubles nextDecade;          // 10^4, where the scaled value enters its octave's second decade
+  Doubles halfAboveFixedPoint; // 2^20 + 1/2: the integer in the upper 32 bits, rounded
+  Words midpointMargin;        // 2^-20 in units of 2^-32, plus 2^31 for a signed comparison
+  SignedWords midpointSpanEnd; // -2^31 plus twice the margin plus one
+  Floats hundredth;            // 0.01f
+  HalfWords tens;              // 10 in every 16-bit lane
+  HalfWords hundreds;          // 100 in every 16-bit lane
+  HalfWords log10Of2In256ths;  // in every 16-bit lane: 77, of 1233 = 16 × 77 + 1 in 4096ths
 };
 
 extern const LaneConstants kLaneConstants;
