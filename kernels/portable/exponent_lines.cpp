@@ -143,23 +143,33 @@ bool placeFourFields(const float *values, std::size_t step, char *text) {
                              (reinterpret_cast<Words>(negative) & 0x0200) + // '+' → '-'
                              (tensAndOnes(magnitude) << 16);
 
-  // Per field: "0." or "-." in the low bytes of an eight-byte store, whose
-  // last six the digits and the exponent, eight bytes from the third on,
-  // then overwrite: two stores straight from the vectors.
+  // Per field "0." or "-." in the low half of a four-byte word, then the
+  // digits and the exponent, eight bytes from the field's third on: where
+  // the next field follows on the same line, its word rides along in a
+  // sixteen-byte store, whose last four bytes that field's digits then
+  // overwrite; a line's first field's word goes alone.
   const Words prefixes =
       0x2E30 - (reinterpret_cast<Words>(reinterpret_cast<SignedWords>(bits) >> 31) & 3);
-  const DoubleWords prefixPairs[2] = {
-      reinterpret_cast<DoubleWords>(__builtin_shufflevector(prefixes, prefixes, 0, 0, 1, 1)),
-      reinterpret_cast<DoubleWords>(__builtin_shufflevector(prefixes, prefixes, 2, 2, 3, 3))};
-  const DoubleWords pieces[2] = {
-      reinterpret_cast<DoubleWords>(__builtin_shufflevector(digitText, exponentText, 0, 4, 1, 5)),
-      reinterpret_cast<DoubleWords>(__builtin_shufflevector(digitText, exponentText, 2, 6, 3, 7))};
+  const Words pieces01 = __builtin_shufflevector(digitText, exponentText, 0, 4, 1, 5);
+  const Words pieces23 = __builtin_shufflevector(digitText, exponentText, 2, 6, 3, 7);
+  const Words runs[3] = {__builtin_shufflevector(pieces01, prefixes, 0, 1, 5, 5),
+                         __builtin_shufflevector(pieces01, prefixes, 2, 3, 6, 6),
+                         __builtin_shufflevector(pieces23, prefixes, 0, 1, 7, 7)};
+  const DoubleWords pieces[2] = {reinterpret_cast<DoubleWords>(pieces01),
+                                 reinterpret_cast<DoubleWords>(pieces23)};
+  const auto lineGoesOn = [](std::size_t value) { return (value + 1) % kUsualFieldsPerLine != 0; };
   for (std::size_t i = 0; i < 4; ++i) {
     char *const field = text + placeOf(step + i);
-    const std::uint64_t prefix = prefixPairs[i / 2][i % 2];
-    const std::uint64_t piece = pieces[i / 2][i % 2];
-    std::memcpy(field, &prefix, sizeof prefix);
-    std::memcpy(field + 2, &piece, sizeof piece);
+    if (i == 0 || !lineGoesOn(step + i - 1)) {
+      const std::uint32_t prefix = prefixes[i];
+      std::memcpy(field, &prefix, sizeof prefix);
+    }
+    if (i < 3 && lineGoesOn(step + i)) {
+      std::memcpy(field + 2, &runs[i], sizeof runs[i]);
+    } else {
+      const std::uint64_t piece = pieces[i / 2][i % 2];
+      std::memcpy(field + 2, &piece, sizeof piece);
+    }
   }
   return true;
 }
