@@ -7,6 +7,7 @@
 #include "kernels/shared.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -41,6 +42,26 @@ Words highHalves(DoubleWords a, DoubleWords b) {
                                  7);
 }
 
+// "E+dd" or "E-dd" for a decimal exponent of two digits, as a little-endian word.
+constexpr std::uint64_t exponentText(int exponent) {
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  return std::uint64_t{'E'} | static_cast<std::uint64_t>(exponent < 0 ? '-' : '+') << 8 |
+         static_cast<std::uint64_t>('0' + magnitude / 10) << 16 |
+         static_cast<std::uint64_t>('0' + magnitude % 10) << 24;
+}
+
+// For every normal biased exponent, the text of its octave's decimal exponent
+// and, in the upper four bytes, of the next one: a table read in the general
+// registers costs a vector step less than the exponent's arithmetic and digits.
+constexpr auto kOctaveExponentTexts = [] {
+  std::array<std::uint64_t, 256> texts{};
+  for (int b = 1; b <= 254; ++b) {
+    const int exponent = octaveDecimalExponent(b);
+    texts[static_cast<std::size_t>(b)] = exponentText(exponent) | exponentText(exponent + 1) << 32;
+  }
+  return texts;
+}();
+
 // Each 16-bit lane (below 100) as its two digits' values, the tens first in
 // memory: x / 10 = (x × 103) >> 10 below 179, the product within 16 bits.
 Words tensAndOnes(Words pairs) {
@@ -66,11 +87,13 @@ bool placeFourFields(const float *values, std::size_t step, char *text) {
   // only values near a midpoint can round otherwise than the exact value.
   // The table's indices from general registers, read from memory rather
   // than moved out of the vector, leave the vector units to the rest.
-  const auto scaleOf = [&](std::size_t i) {
+  const auto octaveOf = [&](std::size_t i) {
     std::uint32_t word;
     std::memcpy(&word, values + step + i, sizeof word);
-    return kOctaveScales[word << 1 >> 24];
+    return word << 1 >> 24;
   };
+  const auto scaleOf = [&](std::size_t i) { return kOctaveScales[octaveOf(i)]; };
+  const auto exponentTextsOf = [&](std::size_t i) { return kOctaveExponentTexts[octaveOf(i)]; };
   const Doubles scales01 = {scaleOf(0), scaleOf(1)};
   const Doubles scales23 = {scaleOf(2), scaleOf(3)};
   // Widened all four at once: GCC 12 converts a vector of two floats one
@@ -107,22 +130,13 @@ bool placeFourFields(const float *values, std::size_t step, char *text) {
     return false;
   Words digits = highHalves(fixed01, fixed23) & 0xFFFF; // 1000 … 10000
 
-  // The exponent: the octave's, one more in its second decade, one more
-  // where rounding carried (9.9995 → 0.1000E+02); the masks are -1 where true.
-  const SignedWords nextDecade = reinterpret_cast<SignedWords>(lowHalves(next01, next23));
-  const SignedWords carried = reinterpret_cast<SignedWords>(digits == 10000);
-  digits -= reinterpret_cast<Words>(carried) & (10000 - 1000);
-  // (k × 1233) >> 12 for k = biased - 127 in the 16-bit halves of the lanes,
-  // where the product is one multiplication (SSE2 has no 32-bit one): as
-  // 1233 = 16 × 77 + 1 it is (77k + (k >> 4)) >> 8, within 16 bits, and a
-  // lane's upper half (0 or -1, as k's sign) comes out as the result's sign.
-  static_assert(kLog10Of2In4096ths == 16 * (kLog10Of2In4096ths / 16) + 1);
-  const SignedHalfWords k = reinterpret_cast<SignedHalfWords>(biased - 127);
-  const SignedHalfWords sum = reinterpret_cast<SignedHalfWords>(
-      reinterpret_cast<HalfWords>(k) * kLaneConstants.log10Of2In256ths +
-      reinterpret_cast<HalfWords>(k >> 4));
-  const SignedWords octave = reinterpret_cast<SignedWords>(sum >> 8) + 1;
-  const SignedWords exponent = octave - nextDecade - carried;
+  // The exponent: the octave's, one more in its second decade or where
+  // rounding carried (9.9995 → 0.1000E+02; a carry leaves the first decade
+  // only); the masks are -1 where true.
+  const Words nextDecade = lowHalves(next01, next23);
+  const Words carried = digits == 10000;
+  digits -= carried & (10000 - 1000);
+  const Words bumped = nextDecade | carried;
 
   // Two digits a 16-bit lane: the hundreds as the truncated float product by
   // 0.01f, exact for every integer up to 20000.
@@ -136,12 +150,10 @@ bool placeFourFields(const float *values, std::size_t step, char *text) {
       reinterpret_cast<Words>(reinterpret_cast<HalfWords>(digits) -
                               reinterpret_cast<HalfWords>(high) * kLaneConstants.hundreds);
   const Words digitText = tensAndOnes(high | low << 16) + 0x30303030; // "dddd"
-  // "E+dd" or "E-dd": the magnitude's two digits in the upper 16 bits.
-  const SignedWords negative = exponent >> 31;
-  const Words magnitude = reinterpret_cast<Words>((exponent ^ negative) - negative);
-  const Words exponentText = 0x30302B45 +
-                             (reinterpret_cast<Words>(negative) & 0x0200) + // '+' → '-'
-                             (tensAndOnes(magnitude) << 16);
+  const DoubleWords texts01 = {exponentTextsOf(0), exponentTextsOf(1)};
+  const DoubleWords texts23 = {exponentTextsOf(2), exponentTextsOf(3)};
+  const Words octaveText = lowHalves(texts01, texts23);
+  const Words exponentText = octaveText ^ ((octaveText ^ highHalves(texts01, texts23)) & bumped);
 
   // Per field "0." or "-." in the low half of a four-byte word, then the
   // digits and the exponent, eight bytes from the field's third on: where

@@ -1,12 +1,8 @@
 #include "kernels/portable/lane_constants.h"
 
-#include "kernels/shared.h"
-
 namespace zk::portable {
 
 namespace {
-
-constexpr std::uint16_t kLog10Of2In256ths = kernel_shared::kLog10Of2In4096ths / 16;
 
 // How close to a midpoint a scaled value may lie before the exact conversion
 // decides: 2^-20, in units of the fixed point's 2^-32.
@@ -26,9 +22,6 @@ const LaneConstants kLaneConstants = {
     .hundredth = {0.01f, 0.01f, 0.01f, 0.01f},
     .tens = {10, 10, 10, 10, 10, 10, 10, 10},
     .hundreds = {100, 100, 100, 100, 100, 100, 100, 100},
-    .log10Of2In256ths = {kLog10Of2In256ths, kLog10Of2In256ths, kLog10Of2In256ths, kLog10Of2In256ths,
-                         kLog10Of2In256ths, kLog10Of2In256ths, kLog10Of2In256ths,
-                         kLog10Of2In256ths},
 };
 
 } // namespace zk::portable

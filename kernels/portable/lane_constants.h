@@ -13,7 +13,6 @@ namespace zk::portable {
 using Words = std::uint32_t __attribute__((vector_size(16)));
 using SignedWords = std::int32_t __attribute__((vector_size(16)));
 using HalfWords = std::uint16_t __attribute__((vector_size(16)));
-using SignedHalfWords = std::int16_t __attribute__((vector_size(16)));
 using Floats = float __attribute__((vector_size(16)));
 using Doubles = double __attribute__((vector_size(16)));
 using FourDoubles = double __attribute__((vector_size(32))); // two registers of SSE2 or NEON
@@ -27,7 +26,6 @@ struct LaneConstants {
   Floats hundredth;            // 0.01f
   HalfWords tens;              // 10 in every 16-bit lane
   HalfWords hundreds;          // 100 in every 16-bit lane
-  HalfWords log10Of2In256ths;  // in every 16-bit lane: 77, of 1233 = 16 × 77 + 1 in 4096ths
 };
 
 extern const LaneConstants kLaneConstants;
