@@ -96,12 +96,15 @@ bool placeFourFields(const float *values, std::size_t step, char *text) {
   const auto exponentTextsOf = [&](std::size_t i) { return kOctaveExponentTexts[octaveOf(i)]; };
   const Doubles scales01 = {scaleOf(0), scaleOf(1)};
   const Doubles scales23 = {scaleOf(2), scaleOf(3)};
-  // Widened all four at once: GCC 12 converts a vector of two floats one
-  // value at a time, four of them in two vector conversions.
-  const FourDoubles wide =
-      __builtin_convertvector(reinterpret_cast<Floats>(bits & 0x7FFFFFFF), FourDoubles);
-  const Doubles lower01 = __builtin_shufflevector(wide, wide, 0, 1) * scales01;
-  const Doubles lower23 = __builtin_shufflevector(wide, wide, 2, 3) * scales23;
+  // Widened as the lower halves of vectors of four, the upper pair moved down
+  // first: GCC 12 converts a vector of two floats one value at a time, and
+  // the upper half of a vector of four through the stack.
+  const Floats magnitudes = reinterpret_cast<Floats>(bits & 0x7FFFFFFF);
+  const FourDoubles wide01 = __builtin_convertvector(magnitudes, FourDoubles);
+  const FourDoubles wide23 = __builtin_convertvector(
+      __builtin_shufflevector(magnitudes, magnitudes, 2, 3, 2, 3), FourDoubles);
+  const Doubles lower01 = __builtin_shufflevector(wide01, wide01, 0, 1) * scales01;
+  const Doubles lower23 = __builtin_shufflevector(wide23, wide23, 0, 1) * scales23;
   // From 10^4 on the value is in the octave's second decade: times 0.1,
   // chosen by a mask (1.0 with the bits that turn it into 0.1 flipped), so
   // that no branch depends on the value.
