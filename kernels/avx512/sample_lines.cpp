@@ -104,26 +104,29 @@ constexpr PairPermute kLeadPermute = makePairPermute<kEndWidth>(
     });
 
 // The pair's columns of one character each, gathered into one register:
-// fixed ones (the points, the marks 'E', the line ends) that must be
-// `expected`, and free ones (the first column and the blank before each
+// fixed ones (the points, the marks 'E', the line ends) that must be their
+// character, and free ones (the first column and the blank before each
 // amplitude) that must not be a line end. With the digits, leads and signs
-// checked in the lanes, every column of both lines is checked.
+// checked in the lanes, every column of both lines is checked. Each byte is
+// checked against a range: a fixed column's is its character alone, a free
+// column's every character but the line end (from the one after it round to
+// the one before), a byte of no column's every character.
 struct PairSingles {
   PairPermute permute;
-  std::array<char, 64> expected{};
-  std::uint64_t fixedBytes = 0;
-  std::uint64_t freeBytes = 0;
+  std::array<unsigned char, 64> low{};
+  std::array<unsigned char, 64> span{};
 };
 
 template <std::size_t kEndWidth> constexpr PairSingles makePairSingles() {
   PairSingles singles;
+  singles.span.fill(0xFF);
   std::array<int, 64> columns;
   columns.fill(kNoColumn);
   std::size_t byte = 0;
   const auto add = [&](std::size_t column, char expected) {
     columns[byte] = static_cast<int>(column);
-    singles.expected[byte] = expected;
-    (expected == 0 ? singles.freeBytes : singles.fixedBytes) |= std::uint64_t{1} << byte;
+    singles.low[byte] = static_cast<unsigned char>(expected == 0 ? '\n' + 1 : expected);
+    singles.span[byte] = expected == 0 ? 0xFE : 0;
     ++byte;
   };
   for (const std::size_t first : {std::size_t{0}, LinePair<kEndWidth>::kLine}) {
@@ -223,11 +226,11 @@ __mmask64 minusLeads(const PairColumns &pair) {
 template <std::size_t kEndWidth> bool isUsualPair(const PairColumns &pair) {
   const PairSingles &singles = kPairSingles<kEndWidth>;
   const __m512i zeros = _mm512_set1_epi8('0');
+  // The digits' bytes beyond the lanes are zero.
   const __mmask64 wrong =
-      _mm512_mask_cmpgt_epu8_mask(kDigitLaneBytes, pair.digitValues, _mm512_set1_epi8(9)) |
-      _mm512_mask_cmpneq_epi8_mask(singles.fixedBytes, pair.singles,
-                                   _mm512_loadu_si512(singles.expected.data())) |
-      _mm512_mask_cmpeq_epi8_mask(singles.freeBytes, pair.singles, _mm512_set1_epi8('\n'));
+      _mm512_cmpgt_epu8_mask(pair.digitValues, _mm512_set1_epi8(9)) |
+      _mm512_cmpgt_epu8_mask(_mm512_sub_epi8(pair.singles, _mm512_loadu_si512(singles.low.data())),
+                             _mm512_loadu_si512(singles.span.data()));
   const __mmask64 blanks = _mm512_cmpeq_epi8_mask(pair.leads, _mm512_set1_epi8(' '));
   const __mmask64 minus = minusLeads(pair);
   const __mmask64 signs = minus | _mm512_cmpeq_epi8_mask(pair.leads, _mm512_set1_epi8('+'));
