@@ -23,15 +23,16 @@ constexpr std::size_t kCheckedWidth = kChunk * kChunks;
 using Chunk = unsigned char __attribute__((vector_size(kChunk)));
 using SignedChunk = signed char __attribute__((vector_size(kChunk)));
 
-// The column ranges in the form two byte operations test: a byte b passes
-// when it lies in [low, low + span], that is when b + (0x80 - low) is at
-// most span - 0x80 as a signed byte (below `bound`), or when it is `other`. A column that
-// allows the two ends of its range only takes the upper one as its range and
-// the lower as `other`; a free column takes everything but a line end.
+// The column ranges in the form two byte operations test on b + (0x80 -
+// low): a byte b passes when it lies in [low, low + span], that is when the
+// sum is at most span - 0x80 as a signed byte (below `bound`), or when it is
+// `other` (the sum `shiftedOther`). A column that allows the two ends of its
+// range only takes the upper one as its range and the lower as `other`; a
+// free column takes everything but a line end.
 struct ChunkChecks {
   alignas(kChunk) std::array<unsigned char, kCheckedWidth> bias{};
   alignas(kChunk) std::array<signed char, kCheckedWidth> bound{};
-  alignas(kChunk) std::array<unsigned char, kCheckedWidth> other{};
+  alignas(kChunk) std::array<signed char, kCheckedWidth> shiftedOther{};
 };
 
 constexpr ChunkChecks makeChunkChecks() {
@@ -53,7 +54,7 @@ constexpr ChunkChecks makeChunkChecks() {
       const std::size_t b = kChunk * chunk + i;
       checks.bias[b] = static_cast<unsigned char>(0x80 - low);
       checks.bound[b] = static_cast<signed char>(static_cast<int>(span) - 0x80 + 1);
-      checks.other[b] = static_cast<unsigned char>(other);
+      checks.shiftedOther[b] = static_cast<signed char>((other + 0x80 - low) & 0xFF);
     }
   return checks;
 }
@@ -77,7 +78,7 @@ SignedChunk columnsOutOfRange(const unsigned char *columns) {
     std::memcpy(&bytes, columns + kChunkStarts[chunk], kChunk);
     const auto shifted = (SignedChunk)(bytes + chunkOf<Chunk>(kChunkChecks.bias, chunk));
     usual &= (chunkOf<SignedChunk>(kChunkChecks.bound, chunk) > shifted) |
-             (bytes == chunkOf<Chunk>(kChunkChecks.other, chunk));
+             (shifted == chunkOf<SignedChunk>(kChunkChecks.shiftedOther, chunk));
   }
   return ~usual;
 }
@@ -107,6 +108,7 @@ using Quad = std::uint32_t __attribute__((vector_size(16)));
 using SignedQuad = std::int32_t __attribute__((vector_size(16)));
 using Pair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
+using FloatQuad = float __attribute__((vector_size(16)));
 constexpr std::size_t kPairs = kAmplitudes / 2;
 
 namespace lanes = short_decimal_detail;
@@ -126,6 +128,7 @@ constexpr double kMantissaScale = 0x1p-16;
 // used: the line is declined.
 constexpr std::uint32_t kExponentText = 'E' | '+' << 8 | '0' << 16 | '0' << 24;
 constexpr std::uint32_t kExponentWeights = 50u << 16 | 10u << 8 | 1u;
+constexpr std::size_t kPowerIndices = 200;
 constexpr std::size_t kExponentIndices = 256;
 
 std::size_t exponentIndex(const unsigned char *p) {
@@ -147,7 +150,7 @@ static_assert(9999 * 1e34 < lanes::kMax && kHighestDecidedPower <= lanes::kMaxPo
 constexpr auto kIndexPowers = [] {
   std::array<double, kExponentIndices> powers{};
   powers.fill(kUndecidedPower);
-  for (std::size_t index = 0; index < 200; ++index) {
+  for (std::size_t index = 0; index < kPowerIndices; ++index) {
     const int exponent = static_cast<int>(index % 100);
     const int power = (index < 100 ? exponent : -exponent) - kDecimals;
     if (power >= kLowestDecidedPower && power <= kHighestDecidedPower)
@@ -233,32 +236,52 @@ bool roundAmplitudes(const unsigned char *fields, float *amplitudes) {
   return true;
 }
 
+// A line's values as the lanes leave them.
+struct LineValues {
+  float time;
+  Pair products[kPairs];
+};
+
+// True with the values of the line at `columns` when its columns are usual
+// and every product is decided: all checks first, with one branch for them.
+bool decideLine(const unsigned char *columns, LineValues &values) {
+  if constexpr (std::endian::native != std::endian::little)
+    return false;
+  ShortDecimal number;
+  if (!scanTime(columns + kTimeStart, number))
+    return false;
+  const auto outside = (Words)columnsOutOfRange(columns);
+  const auto undecided = (Words)amplitudeProducts(columns + kFirstAmplitudeStart, values.products);
+  return !anyNonzero(outside | undecided) && roundShortDecimal(number, values.time);
+}
+
+// The first four amplitudes converted as one vector of four doubles (two
+// halves on 16-byte targets): before storing a pair of floats GCC 12 clears
+// the register's upper half, before storing four it does not.
+void storeLine(const LineValues &values, float &time, float *amplitudes) {
+  time = values.time;
+  const FloatQuad firstFour = __builtin_convertvector(
+      __builtin_shufflevector(values.products[0], values.products[1], 0, 1, 2, 3), FloatQuad);
+  const FloatPair lastTwo = __builtin_convertvector(values.products[2], FloatPair);
+  std::memcpy(amplitudes, &firstFour, sizeof firstFour);
+  std::memcpy(amplitudes + 4, &lastTwo, sizeof lastTwo);
+}
+
 } // namespace
 
 bool readUsualLine(std::string_view line, float &time, float *amplitudes) {
   if (line.size() < kLineWidth)
     return false;
   const auto *columns = reinterpret_cast<const unsigned char *>(line.data());
-  const unsigned char *fields = columns + kFirstAmplitudeStart;
-  ShortDecimal number;
-  if (!scanTime(columns + kTimeStart, number))
-    return false;
-  const auto outside = (Words)columnsOutOfRange(columns);
-  // All checks first, with one branch for the line where its columns are
-  // usual and every product decided.
-  if constexpr (std::endian::native == std::endian::little) {
-    Pair products[kPairs];
-    const auto undecided = (Words)amplitudeProducts(fields, products);
-    if (!anyNonzero(outside | undecided) && roundShortDecimal(number, time)) {
-      for (std::size_t j = 0; j < kPairs; ++j) {
-        const FloatPair pair = __builtin_convertvector(products[j], FloatPair);
-        std::memcpy(amplitudes + 2 * j, &pair, sizeof pair);
-      }
-      return true;
-    }
+  LineValues values;
+  if (decideLine(columns, values)) {
+    storeLine(values, time, amplitudes);
+    return true;
   }
-  return !anyNonzero(outside) && roundShortDecimal(number, time) &&
-         roundAmplitudes(fields, amplitudes);
+  ShortDecimal number;
+  return !anyNonzero((Words)columnsOutOfRange(columns)) && scanTime(columns + kTimeStart, number) &&
+         roundShortDecimal(number, time) &&
+         roundAmplitudes(columns + kFirstAmplitudeStart, amplitudes);
 }
 
 // Flattened: the line's reading inlined into the loop keeps its constants
