@@ -68,10 +68,10 @@ Vector chunkOf(const std::array<Byte, kCheckedWidth> &table, std::size_t chunk) 
   return vector;
 }
 
-// Nonzero bytes where one of the line's first kLineWidth columns lies
-// outside its range, or is a line end (which the free columns would
+// All ones in every byte when each of the line's first kLineWidth columns
+// lies in its range and is no line end (which the free columns would
 // otherwise let pass).
-SignedChunk columnsOutOfRange(const unsigned char *columns) {
+SignedChunk usualColumns(const unsigned char *columns) {
   SignedChunk usual = ~SignedChunk{};
   for (std::size_t chunk = 0; chunk < kChunks; ++chunk) {
     Chunk bytes;
@@ -80,7 +80,7 @@ SignedChunk columnsOutOfRange(const unsigned char *columns) {
     usual &= (chunkOf<SignedChunk>(kChunkChecks.bound, chunk) > shifted) |
              (shifted == chunkOf<SignedChunk>(kChunkChecks.shiftedOther, chunk));
   }
-  return ~usual;
+  return usual;
 }
 
 // An amplitude whose columns have been checked. Its digit columns "ddddEsxx"
@@ -224,8 +224,8 @@ SignedQuad amplitudeProducts(const unsigned char *fields, Pair *products) {
   return undecided;
 }
 
-bool anyNonzero(Words words) {
-  return (words[0] | words[1]) != 0;
+bool allOnes(Words words) {
+  return (words[0] & words[1]) == ~std::uint64_t{0};
 }
 
 // The amplitudes one by one by the short conversion.
@@ -250,9 +250,9 @@ bool decideLine(const unsigned char *columns, LineValues &values) {
   ShortDecimal number;
   if (!scanTime(columns + kTimeStart, number))
     return false;
-  const auto outside = (Words)columnsOutOfRange(columns);
+  const auto usual = (Words)usualColumns(columns);
   const auto undecided = (Words)amplitudeProducts(columns + kFirstAmplitudeStart, values.products);
-  return !anyNonzero(outside | undecided) && roundShortDecimal(number, values.time);
+  return allOnes(usual & ~undecided) && roundShortDecimal(number, values.time);
 }
 
 // The first four amplitudes converted as one vector of four doubles (two
@@ -279,7 +279,7 @@ bool readUsualLine(std::string_view line, float &time, float *amplitudes) {
     return true;
   }
   ShortDecimal number;
-  return !anyNonzero((Words)columnsOutOfRange(columns)) && scanTime(columns + kTimeStart, number) &&
+  return allOnes((Words)usualColumns(columns)) && scanTime(columns + kTimeStart, number) &&
          roundShortDecimal(number, time) &&
          roundAmplitudes(columns + kFirstAmplitudeStart, amplitudes);
 }
