@@ -12,6 +12,7 @@
 #include "format/usual_sample_line.h"
 #include "kernels/kernel_records.h"
 #include "kernels/portable/portable_kernels.h"
+#include "kernels/run_starts.h"
 #include "processing/sample_storage.h"
 
 #include <algorithm>
@@ -333,51 +334,35 @@ void rotateInDoubles(const Doubles &h1, const Doubles &h2, const Doubles &cosine
 
 // The runs of `kGroup` neighbouring columns, which a kernel steps through
 // together, one lane a column: where each starts in the samples, and the
-// offset of its last sample. Lanes past the last column repeat it.
+// offset of its last sample. Lanes past the last column repeat it; the
+// kernel writes the `used` columns.
 template <std::size_t kGroup> struct ColumnGroup {
   alignas(64) std::array<std::int32_t, kGroup> starts;
   alignas(64) std::array<std::int32_t, kGroup> lasts;
   std::int32_t longest = 0; // samples of the longest run
+  std::int32_t end = 0;     // the samples' count: no read reaches it
+  std::size_t used = 0;     // lanes that are columns
 };
 
-// What the kernel finds in each lane's run, in the portable kernel's order
-// of comparisons: the first smallest and the first largest finite sample, at
-// offsets into the run (-1 when none is finite), and whether a NaN or an
-// infinite sample was seen, a bit a lane.
-template <std::size_t kGroup> struct GroupExtremes {
-  alignas(64) std::array<float, kGroup> low;
-  alignas(64) std::array<float, kGroup> high;
-  alignas(64) std::array<std::int32_t, kGroup> lowAt;
-  alignas(64) std::array<std::int32_t, kGroup> highAt;
-  std::uint32_t gaps = 0;
-};
-
-// decimateToColumns by `extremesOf(samples, group, found)` on `kGroup`
-// columns at a time. A run starts at c · size / count rounded down, kept as
-// a quotient and a remainder instead of a division a column.
+// decimateToColumns by `extremesOf(samples, group, columns of the group)` on
+// `kGroup` columns at a time.
 template <std::size_t kGroup, typename GroupKernel>
 std::size_t decimateInGroups(std::span<const float> samples, std::span<ColumnExtremes> columns,
                              GroupKernel extremesOf) {
   const std::size_t count = std::min(samples.size(), columns.size());
   if (count == 0)
     return 0;
-  const std::size_t step = samples.size() / count;
-  const std::size_t extra = samples.size() % count;
-  std::size_t start = 0;
-  std::size_t remainder = 0;
+  RunStarts runs(samples.size(), count);
   ColumnGroup<kGroup> group;
-  GroupExtremes<kGroup> found;
+  group.end = static_cast<std::int32_t>(samples.size());
   for (std::size_t first = 0; first < count; first += kGroup) {
     const std::size_t used = std::min(kGroup, count - first);
+    group.used = used;
     std::size_t longest = 0;
     for (std::size_t lane = 0; lane < used; ++lane) {
-      remainder += extra;
-      const bool carry = remainder >= count;
-      const std::size_t length = step + carry;
-      remainder -= carry ? count : 0;
-      group.starts[lane] = static_cast<std::int32_t>(start);
+      const std::size_t length = runs.next();
+      group.starts[lane] = static_cast<std::int32_t>(runs.start());
       group.lasts[lane] = static_cast<std::int32_t>(length - 1);
-      start += length;
       longest = std::max(longest, length);
     }
     for (std::size_t lane = used; lane < kGroup; ++lane) {
@@ -385,19 +370,21 @@ std::size_t decimateInGroups(std::span<const float> samples, std::span<ColumnExt
       group.lasts[lane] = group.lasts[used - 1];
     }
     group.longest = static_cast<std::int32_t>(longest);
-    extremesOf(samples.data(), group, found);
-    // Selections rather than a branch on whether a run had a finite sample.
-    for (std::size_t lane = 0; lane < used; ++lane) {
-      const bool none = found.lowAt[lane] < 0;
-      ColumnExtremes &column = columns[first + lane];
-      column.low = none ? 0.0f : found.low[lane];
-      column.high = none ? 0.0f : found.high[lane];
-      column.lowIndex = none ? -1 : group.starts[lane] + found.lowAt[lane];
-      column.highIndex = none ? -1 : group.starts[lane] + found.highAt[lane];
-      column.gap = ((found.gaps >> lane) & 1) != 0;
-    }
+    extremesOf(samples.data(), group, columns.data() + first);
   }
   return count;
+}
+
+// decimateToColumns by `extremesOf(first sample, count, index of the first)`,
+// which gives one run's extremes.
+template <typename RunExtremes>
+std::size_t decimateWith(std::span<const float> samples, std::span<ColumnExtremes> columns,
+                         RunExtremes extremesOf) {
+  return decimateInGroups<1>(
+      samples, columns,
+      [extremesOf](const float *all, const ColumnGroup<1> &run, ColumnExtremes *column) {
+        *column = extremesOf(all + run.starts[0], run.lasts[0] + 1, run.starts[0]);
+      });
 }
 
 } // namespace zk::kernel_shared

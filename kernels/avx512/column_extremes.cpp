@@ -4,6 +4,7 @@
 #include "kernels/target_region.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -54,8 +55,55 @@ void transpose(__m512 (&rows)[kLanes]) {
   }
 }
 
+// The five 32-bit fields of a column as they lie in memory, the gap flag's
+// byte first in its word and the padding after it zero, so that sixteen
+// columns are five registers: word k of them is field k mod 5 of column
+// k / 5.
+constexpr std::size_t kFields = 5;
+static_assert(sizeof(ColumnExtremes) == kFields * 4 && offsetof(ColumnExtremes, low) == 0 &&
+                  offsetof(ColumnExtremes, high) == 4 && offsetof(ColumnExtremes, lowIndex) == 8 &&
+                  offsetof(ColumnExtremes, highIndex) == 12 && offsetof(ColumnExtremes, gap) == 16,
+              "a column is five words");
+
+// For each of the five registers of sixteen columns, the column of each
+// word and, for each field, the words that take it.
+struct ColumnWords {
+  alignas(64) std::int32_t column[kFields][kLanes];
+  std::uint16_t fieldWords[kFields][kFields];
+};
+
+constexpr ColumnWords columnWords() {
+  ColumnWords words{};
+  for (std::size_t k = 0; k < kFields * kLanes; ++k) {
+    words.column[k / kLanes][k % kLanes] = static_cast<std::int32_t>(k / kFields);
+    words.fieldWords[k / kLanes][k % kFields] |= static_cast<std::uint16_t>(1u << (k % kLanes));
+  }
+  return words;
+}
+
+constexpr ColumnWords kColumnWords = columnWords();
+
+// Sixteen lanes of each field written as the first `used` columns.
+void storeColumns(const __m512i (&fields)[kFields], std::size_t used, ColumnExtremes *columns) {
+  auto *const words = reinterpret_cast<std::int32_t *>(columns);
+  const std::size_t usedWords = used * kFields;
+  for (std::size_t r = 0; r < kFields; ++r) {
+    const __m512i which = _mm512_load_si512(kColumnWords.column[r]);
+    __m512i out = _mm512_setzero_si512();
+    for (std::size_t f = 0; f < kFields; ++f)
+      out = _mm512_mask_permutexvar_epi32(out, kColumnWords.fieldWords[r][f], which, fields[f]);
+    const std::size_t from = r * kLanes;
+    if (usedWords >= from + kLanes) {
+      _mm512_storeu_si512(words + from, out);
+      continue;
+    }
+    const auto left = static_cast<unsigned>(usedWords > from ? usedWords - from : 0);
+    _mm512_mask_storeu_epi32(words + from, static_cast<__mmask16>(_bzhi_u32(0xFFFF, left)), out);
+  }
+}
+
 void extremesOf(const float *samples, const kernel_shared::ColumnGroup<kLanes> &group,
-                kernel_shared::GroupExtremes<kLanes> &found) {
+                ColumnExtremes *columns) {
   const __m512 largest = _mm512_set1_ps(std::numeric_limits<float>::max());
   const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
   __m512 low = _mm512_set1_ps(std::numeric_limits<float>::infinity());
@@ -64,25 +112,34 @@ void extremesOf(const float *samples, const kernel_shared::ColumnGroup<kLanes> &
   __m512i highAt = lowAt;
   __m512i sizes = _mm512_setzero_si512(); // the largest magnitude's bits, NaN beyond infinity
   __m512i offset = _mm512_set1_epi32(-1);
+  const __m512i lasts = _mm512_load_si512(group.lasts.data());
   __m512 steps[kLanes];
   for (std::int32_t block = 0; block < group.longest; block += kLanes) {
-    // Each run's samples from `block` on, its last one again past its end:
-    // never strictly beyond the extremes that hold it, nor a new gap.
-    for (std::size_t c = 0; c < kLanes; ++c) {
-      const std::int32_t left = std::clamp(group.lasts[c] + 1 - block, 0, kLanes);
-      const float *run = samples + group.starts[c];
-      steps[c] = _mm512_mask_loadu_ps(_mm512_set1_ps(run[group.lasts[c]]),
-                                      static_cast<__mmask16>(_bzhi_u32(0xFFFF, left)), run + block);
+    // Sixteen samples of each run from `block` on, those past its end left
+    // out by the comparisons below; only near the end of the samples are
+    // the loads cut short.
+    if (group.starts[kLanes - 1] + block + kLanes <= group.end) {
+      for (std::size_t c = 0; c < kLanes; ++c)
+        steps[c] = _mm512_loadu_ps(samples + group.starts[c] + block);
+    } else {
+      for (std::size_t c = 0; c < kLanes; ++c) {
+        const std::int32_t from = group.starts[c] + block;
+        const auto left = static_cast<unsigned>(std::clamp(group.end - from, 0, kLanes));
+        steps[c] =
+            _mm512_maskz_loadu_ps(static_cast<__mmask16>(_bzhi_u32(0xFFFF, left)), samples + from);
+      }
     }
     transpose(steps);
     const std::int32_t stepCount = std::min(kLanes, group.longest - block);
     for (std::int32_t s = 0; s < stepCount; ++s) {
       const __m512 x = steps[static_cast<std::size_t>(s)];
       offset = _mm512_add_epi32(offset, _mm512_set1_epi32(1));
+      const __mmask16 inRun = _mm512_cmp_epi32_mask(offset, lasts, _MM_CMPINT_LE);
       const __m512i size = _mm512_and_si512(_mm512_castps_si512(x), magnitude);
-      sizes = _mm512_max_epi32(sizes, size);
+      sizes = _mm512_mask_max_epi32(sizes, inRun, sizes, size);
       // Also false for NaN, which fails every comparison.
-      const __mmask16 finite = _mm512_cmp_ps_mask(_mm512_castsi512_ps(size), largest, _CMP_LE_OQ);
+      const __mmask16 finite =
+          _mm512_mask_cmp_ps_mask(inRun, _mm512_castsi512_ps(size), largest, _CMP_LE_OQ);
       // The comparisons are off the chain of extremes, which only the
       // minimum and the maximum carry.
       const __mmask16 lower = _mm512_mask_cmp_ps_mask(finite, x, low, _CMP_LT_OQ);
@@ -93,11 +150,19 @@ void extremesOf(const float *samples, const kernel_shared::ColumnGroup<kLanes> &
       highAt = _mm512_mask_mov_epi32(highAt, higher, offset);
     }
   }
-  _mm512_store_ps(found.low.data(), low);
-  _mm512_store_ps(found.high.data(), high);
-  _mm512_store_si512(found.lowAt.data(), lowAt);
-  _mm512_store_si512(found.highAt.data(), highAt);
-  found.gaps = _mm512_cmpgt_epi32_mask(sizes, _mm512_castps_si512(largest));
+  // No finite sample: both extremes 0 at index -1.
+  const __mmask16 some = _mm512_cmpge_epi32_mask(lowAt, _mm512_setzero_si512());
+  const __m512i starts = _mm512_load_si512(group.starts.data());
+  const __m512i none = _mm512_set1_epi32(-1);
+  const __m512i fields[kFields] = {
+      _mm512_maskz_mov_epi32(some, _mm512_castps_si512(low)),
+      _mm512_maskz_mov_epi32(some, _mm512_castps_si512(high)),
+      _mm512_mask_add_epi32(none, some, starts, lowAt),
+      _mm512_mask_add_epi32(none, some, starts, highAt),
+      _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(sizes, _mm512_castps_si512(largest)),
+                             _mm512_set1_epi32(1)),
+  };
+  storeColumns(fields, group.used, columns);
 }
 
 } // namespace
