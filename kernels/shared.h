@@ -380,11 +380,14 @@ std::size_t decimateInGroups(std::span<const float> samples, std::span<ColumnExt
 template <typename RunExtremes>
 std::size_t decimateWith(std::span<const float> samples, std::span<ColumnExtremes> columns,
                          RunExtremes extremesOf) {
-  return decimateInGroups<1>(
-      samples, columns,
-      [extremesOf](const float *all, const ColumnGroup<1> &run, ColumnExtremes *column) {
-        *column = extremesOf(all + run.starts[0], run.lasts[0] + 1, run.starts[0]);
-      });
+  const std::size_t count = std::min(samples.size(), columns.size());
+  RunStarts runs(samples.size(), count);
+  for (ColumnExtremes &column : columns.first(count)) {
+    const auto length = static_cast<std::int32_t>(runs.next());
+    const auto start = static_cast<std::int32_t>(runs.start());
+    column = extremesOf(samples.data() + start, length, start);
+  }
+  return count;
 }
 
 } // namespace zk::kernel_shared
