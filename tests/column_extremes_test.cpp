@@ -147,8 +147,9 @@ TEST(ColumnExtremes, VectorKernelsGiveThePortableColumns) {
 }
 
 TEST(ColumnExtremes, ColumnsOfALongTraceCoverEachSampleOnce) {
-  // Each column's run starts where the previous ended, so that its extremes
-  // are those of samples first … last: here every sample is its own index.
+  // Each column's run starts where the previous ended, at c · samples /
+  // columns rounded down, so that its extremes are those of samples first …
+  // last: here every sample is its own index.
   std::vector<float> samples(10007);
   for (std::size_t i = 0; i < samples.size(); ++i)
     samples[i] = static_cast<float>(i);
@@ -158,8 +159,11 @@ TEST(ColumnExtremes, ColumnsOfALongTraceCoverEachSampleOnce) {
     ASSERT_EQ(set->decimateToColumns(samples, columns), columns.size());
     EXPECT_EQ(columns.front().lowIndex, 0);
     EXPECT_EQ(columns.back().highIndex, 10006);
-    for (std::size_t c = 1; c < columns.size(); ++c)
+    for (std::size_t c = 1; c < columns.size(); ++c) {
       ASSERT_EQ(columns[c].lowIndex, columns[c - 1].highIndex + 1) << c;
+      ASSERT_EQ(columns[c].lowIndex, static_cast<std::int32_t>(c * samples.size() / columns.size()))
+          << c;
+    }
   }
 }
 

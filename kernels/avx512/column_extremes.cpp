@@ -11,8 +11,8 @@
 // Sixteen columns at a time, one lane a column: sixteen samples of each run
 // loaded from its own start and transposed, so that each register holds
 // one step of every run, and the portable kernel's comparisons run in all
-// lanes at once rather than a run's lanes being reduced to one (and where
-// this processor's gathers would be slower than the loads and shuffles).
+// lanes at once rather than a run's lanes being reduced to one (gathers of
+// each lane's next sample measured slower than these loads and shuffles).
 ZK_BEGIN_TARGET_AVX512
 namespace zk::avx512 {
 namespace {
