@@ -107,16 +107,17 @@ void prepareColumn(benchmark::State &state, const KernelSet &kernels) {
   reportTimePerField(state, kTraceRows);
 }
 
-// A component of that trace decimated to the record section's columns.
+// A trace's worth of components as the converter writes them decimated to
+// the record section's columns, a different stretch each time.
 void decimateToColumns(benchmark::State &state, const KernelSet &kernels) {
-  ReadTrace trace;
-  kernels.combineAndRotate(*trace.samples, kTraceRows, azimuthCosineSine(trace.azimuth));
-  kernels.prepareColumn(*trace.samples, 1, kTraceRows, 0, {}, *trace.work);
-  const std::span<const float> samples(trace.work->samples.data(), kTraceRows);
+  const std::vector<float> &values = writtenComponentValues();
   std::vector<ColumnExtremes> columns(kSectionColumns);
+  std::size_t first = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kernels.decimateToColumns(samples, columns));
+    benchmark::DoNotOptimize(
+        kernels.decimateToColumns({values.data() + first, kTraceRows}, columns));
     benchmark::ClobberMemory();
+    first = first + 2 * kTraceRows > values.size() ? 0 : first + kTraceRows;
   }
   reportTimePerField(state, kTraceRows);
 }

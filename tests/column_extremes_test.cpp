@@ -103,7 +103,8 @@ TEST(ColumnExtremes, KeepsTheFiniteMinimumAndMaximumOfEachColumn) {
 // Each vector kernel against the portable one, bit for bit, on samples with
 // repeated values, zeros of both signs, infinities and NaN, for run lengths
 // from below one to several registers and every remainder: a panel's 360
-// columns, and a few columns whose runs are many registers long.
+// columns, a group of columns and one more, and a few columns whose runs are
+// many registers long.
 TEST(ColumnExtremes, VectorKernelsGiveThePortableColumns) {
   std::mt19937 random(41);
   std::uniform_int_distribution<int> pick(0, 15);
@@ -124,7 +125,7 @@ TEST(ColumnExtremes, VectorKernelsGiveThePortableColumns) {
     stepped[i] =
         pick(random) == 0 ? kNaN : static_cast<float>(std::abs(static_cast<int>(i / 40) - 150));
   for (const std::vector<float> &samples : {noisy, stepped})
-    for (const std::size_t columnCount : {360, 7})
+    for (const std::size_t columnCount : {360, 17, 7})
       for (const KernelSet *set : vectorKernelSets())
         for (std::size_t count = 0; count <= 16500; count += count < 2000 ? 7 : 997) {
           std::vector<ColumnExtremes> expected(columnCount);
@@ -146,17 +147,24 @@ TEST(ColumnExtremes, VectorKernelsGiveThePortableColumns) {
 }
 
 TEST(ColumnExtremes, ColumnsOfALongTraceCoverEachSampleOnce) {
-  // Each column's run starts where the previous ended, so that its extremes
-  // are those of samples first … last: here every sample is its own index.
+  // Each column's run starts where the previous ended, at c · samples /
+  // columns rounded down, so that its extremes are those of samples first …
+  // last: here every sample is its own index.
   std::vector<float> samples(10007);
   for (std::size_t i = 0; i < samples.size(); ++i)
     samples[i] = static_cast<float>(i);
   std::array<ColumnExtremes, 360> columns;
-  ASSERT_EQ(activeKernels().decimateToColumns(samples, columns), columns.size());
-  EXPECT_EQ(columns.front().lowIndex, 0);
-  EXPECT_EQ(columns.back().highIndex, 10006);
-  for (std::size_t c = 1; c < columns.size(); ++c)
-    ASSERT_EQ(columns[c].lowIndex, columns[c - 1].highIndex + 1) << c;
+  for (const KernelSet *set : everyKernelSet()) {
+    SCOPED_TRACE(set->name);
+    ASSERT_EQ(set->decimateToColumns(samples, columns), columns.size());
+    EXPECT_EQ(columns.front().lowIndex, 0);
+    EXPECT_EQ(columns.back().highIndex, 10006);
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+      ASSERT_EQ(columns[c].lowIndex, columns[c - 1].highIndex + 1) << c;
+      ASSERT_EQ(columns[c].lowIndex, static_cast<std::int32_t>(c * samples.size() / columns.size()))
+          << c;
+    }
+  }
 }
 
 TEST(ColumnExtremes, LargestMagnitudeOfTheFiniteSamples) {

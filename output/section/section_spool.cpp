@@ -2,6 +2,7 @@
 
 #include "format/message_text.h"
 #include "format/write_all.h"
+#include "kernels/run_starts.h"
 #include "output/section/section_layout.h"
 #include "processing/sample_storage.h"
 
@@ -35,32 +36,10 @@ static_assert((kMaxSamples + kSectionColumns - 1) / kSectionColumns < kGapBit,
 // Columns encoded or decoded a batch at a time.
 constexpr std::size_t kBatchColumns = 64;
 
-// Where each run starts, one column after the other: c · samples / columns
-// rounded down, kept as a quotient and a remainder instead of a division a
-// column.
-class RunStarts {
-public:
-  RunStarts(std::int32_t columns, std::int32_t samples)
-      : columns_(columns), step_(columns > 0 ? samples / columns : 0),
-        extra_(columns > 0 ? samples % columns : 0) {}
-  // The start of the next column's run.
-  std::int32_t next() {
-    const std::int32_t start = start_;
-    start_ += step_;
-    remainder_ += extra_;
-    const bool carry = remainder_ >= columns_;
-    start_ += carry;
-    remainder_ -= carry ? columns_ : 0;
-    return start;
-  }
-
-private:
-  std::int32_t columns_;
-  std::int32_t step_;
-  std::int32_t extra_;
-  std::int32_t start_ = 0;
-  std::int32_t remainder_ = 0;
-};
+std::int32_t nextStart(RunStarts &runs) {
+  runs.next();
+  return static_cast<std::int32_t>(runs.start());
+}
 
 void encodeColumn(const ColumnExtremes &column, std::int32_t start, char *out) {
   const bool finite = column.lowIndex >= 0;
@@ -155,11 +134,11 @@ void spoolComponent(SectionSpool &spool, std::int32_t trace, std::int32_t panel,
   const SpoolRecord record{trace, panel, count, samples};
   spoolWrite(spool, &record, sizeof record);
   std::array<char, kBatchColumns * kColumnBytes> batch;
-  RunStarts starts(count, samples);
+  RunStarts runs(static_cast<std::size_t>(samples), columns.size());
   for (std::size_t done = 0; done < columns.size(); done += kBatchColumns) {
     const std::size_t part = std::min(kBatchColumns, columns.size() - done);
     for (std::size_t i = 0; i < part; ++i)
-      encodeColumn(columns[done + i], starts.next(), batch.data() + i * kColumnBytes);
+      encodeColumn(columns[done + i], nextStart(runs), batch.data() + i * kColumnBytes);
     spoolWrite(spool, batch.data(), part * kColumnBytes);
   }
   ++spool.components;
@@ -182,13 +161,14 @@ bool readSpooledComponent(SectionSpool &spool, SpooledComponent &component,
   component.panel = record.panel;
   component.used = static_cast<std::size_t>(std::clamp<std::int32_t>(record.columns, 0, room));
   std::array<char, kBatchColumns * kColumnBytes> batch;
-  RunStarts starts(record.columns, record.samples);
+  RunStarts runs(static_cast<std::size_t>(std::max(record.samples, 0)),
+                 static_cast<std::size_t>(std::max(record.columns, 0)));
   for (std::size_t done = 0; done < component.used; done += kBatchColumns) {
     const std::size_t part = std::min(kBatchColumns, component.used - done);
     if (!spoolRead(spool, batch.data(), part * kColumnBytes))
       return false;
     for (std::size_t i = 0; i < part; ++i)
-      columns[done + i] = decodeColumn(batch.data() + i * kColumnBytes, starts.next());
+      columns[done + i] = decodeColumn(batch.data() + i * kColumnBytes, nextStart(runs));
   }
   return true;
 }
