@@ -111,26 +111,51 @@ struct PathPoint {
 // Up to two points a column: where its extremes lie, in the order of time.
 using PathPoints = std::array<PathPoint, 2 * kSectionColumns>;
 
+// The path units of both extremes of every column, drawn or not: a loop
+// without branches, so that the doubles work of one column waits neither on
+// the others nor on a mispredicted choice of which extreme comes first; that
+// choice is made afterwards, on the integers.
+struct ColumnUnits {
+  std::array<int, kSectionColumns> lowX;
+  std::array<int, kSectionColumns> lowY;
+  std::array<int, kSectionColumns> highX;
+  std::array<int, kSectionColumns> highY;
+};
+
+void columnUnits(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
+                 ColumnUnits &units) {
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const ColumnExtremes &column = columns[c];
+    units.lowX[c] = pathUnit(mapping.offset + column.lowIndex * mapping.across, mapping.limit);
+    units.lowY[c] = pathUnit(column.low * mapping.up, mapping.limit);
+    units.highX[c] = pathUnit(mapping.offset + column.highIndex * mapping.across, mapping.limit);
+    units.highY[c] = pathUnit(column.high * mapping.up, mapping.limit);
+  }
+}
+
 // The points of the decimated columns (at most kSectionColumns), their count
-// returned; a gap or a column without a finite sample ends a subpath.
+// returned; a gap or a column without a finite sample ends a subpath. (Both
+// of a column's points are stored, the second counted only where it is one.)
 std::size_t collectPoints(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
                           PathPoints &points) {
+  columns = columns.first(std::min(columns.size(), kSectionColumns));
+  ColumnUnits units;
+  columnUnits(columns, mapping, units);
   std::size_t used = 0;
   bool first = true;
-  const auto add = [&](std::int32_t index, float value) {
-    points[used++] = {pathUnit(mapping.offset + index * mapping.across, mapping.limit),
-                      pathUnit(value * mapping.up, mapping.limit), first};
-    first = false;
-  };
-  for (const ColumnExtremes &column : columns.first(std::min(columns.size(), kSectionColumns))) {
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const ColumnExtremes &column = columns[c];
     if (column.gap || column.lowIndex < 0) {
       first = true;
       continue;
     }
     const bool lowFirst = column.lowIndex <= column.highIndex;
-    add(lowFirst ? column.lowIndex : column.highIndex, lowFirst ? column.low : column.high);
-    if (column.lowIndex != column.highIndex)
-      add(lowFirst ? column.highIndex : column.lowIndex, lowFirst ? column.high : column.low);
+    points[used] = {lowFirst ? units.lowX[c] : units.highX[c],
+                    lowFirst ? units.lowY[c] : units.highY[c], first};
+    points[used + 1] = {lowFirst ? units.highX[c] : units.lowX[c],
+                        lowFirst ? units.highY[c] : units.lowY[c], false};
+    used += column.lowIndex != column.highIndex ? 2 : 1;
+    first = false;
   }
   return used;
 }
