@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace zk {
@@ -105,6 +106,17 @@ private:
   std::array<char, kRoom> text_;
   std::size_t used_ = 0;
 };
+
+// The room of each path: per point its own text and the most that may come
+// with it (the wiggle's stroke of a lone point; the fill's crossing of the
+// baseline before it and its subpath's close after it).
+constexpr std::size_t kWiggleRoom =
+    kLongestStart + 2 * kSectionColumns * (kLongestPoint + kLoneStroke.size()) + kPathEnd.size();
+constexpr std::size_t kFillRoom =
+    kLongestStart + 2 * kSectionColumns * (2 * kLongestBaselinePoint + kLongestPoint + 1) +
+    kPathEnd.size() + kLongestPoint;
+static_assert(kWiggleRoom <= std::numeric_limits<decltype(PointPlace::offset)>::max(),
+              "a point's place in the wiggle's text fits its offset");
 
 // A point of the path in path units; `first` starts a subpath. (No member
 // initializers: a component's array is filled before it is read.)
@@ -211,15 +223,6 @@ PathMapping pathMapping(const SectionFrame &frame, const SectionTraces &traces, 
                                      : 0.0;
   return mapping;
 }
-
-// The room of each path: per point its own text and the most that may come
-// with it (the wiggle's stroke of a lone point; the fill's crossing of the
-// baseline before it and its subpath's close after it).
-constexpr std::size_t kWiggleRoom =
-    kLongestStart + 2 * kSectionColumns * (kLongestPoint + kLoneStroke.size()) + kPathEnd.size();
-constexpr std::size_t kFillRoom =
-    kLongestStart + 2 * kSectionColumns * (2 * kLongestBaselinePoint + kLongestPoint + 1) +
-    kPathEnd.size() + kLongestPoint;
 
 // Each subpath starts and ends on the baseline, and a line that crosses it is
 // cut there, so that nothing below it is filled.
