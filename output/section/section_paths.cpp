@@ -251,7 +251,9 @@ void writeComponentPaths(TextSink &out, bool fill, int number, char letter,
     if (first) {
       path.pointOnBaseline('M', text, places[i].xLength);
     } else if ((lastY < 0 && y > 0) || (lastY > 0 && y < 0)) {
-      const double crossing = lastX + (x - lastX) * (static_cast<double>(lastY) / (lastY - y));
+      // In doubles, where the differences of any two ints are exact.
+      const double toY = lastY;
+      const double crossing = lastX + (static_cast<double>(x) - lastX) * (toY / (toY - y));
       path.point('L', nearestInteger(crossing), 0);
     }
     if (y < 0)
