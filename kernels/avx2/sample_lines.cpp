@@ -102,7 +102,9 @@ constexpr auto kSecondFromHead = gatherFrom(kHead, kSecondFields);
 
 // The per-column ranges of a source's two halves. The leads and the
 // exponents' signs, whose ranges hold more than their two characters, are
-// checked in the lanes.
+// checked in the lanes. A free column's range is every character but the
+// line end, from the one after it round to the one before, so that the
+// range check alone finds a line end there (no other range holds one).
 struct SourceRanges {
   std::array<unsigned char, 32> low{};
   std::array<unsigned char, 32> span{};
@@ -112,8 +114,11 @@ constexpr SourceRanges rangesOf(const Source &source) {
   SourceRanges ranges;
   for (std::size_t b = 0; b < 32; ++b) {
     const std::size_t column = (b < 16 ? source.low : source.high - 16) + b;
-    ranges.low[b] = kRanges.low[column];
-    ranges.span[b] = kRanges.span[column];
+    const bool free = kRanges.span[column] == 0xFF;
+    ranges.low[b] = free ? '\n' + 1 : kRanges.low[column];
+    ranges.span[b] = free ? 0xFE : kRanges.span[column];
+    if (!free && static_cast<unsigned char>('\n' - ranges.low[b]) <= ranges.span[b])
+      throw "a column's range that holds the line end";
   }
   return ranges;
 }
@@ -201,11 +206,9 @@ __m256i loadSource(const unsigned char *columns, const Source &source) {
                              reinterpret_cast<const __m128i *>(columns + source.low));
 }
 
-// Nonzero bytes where a column of the source lies outside its range or is a line end.
+// Nonzero bytes where a column of the source lies outside its range (a line end among them).
 __m256i outsideRanges(__m256i bytes, const SourceRanges &ranges) {
-  return _mm256_or_si256(
-      _mm256_subs_epu8(_mm256_sub_epi8(bytes, load(ranges.low)), load(ranges.span)),
-      _mm256_cmpeq_epi8(bytes, laneWord(kLaneWords.lineEnds)));
+  return _mm256_subs_epu8(_mm256_sub_epi8(bytes, load(ranges.low)), load(ranges.span));
 }
 
 // A line's three sources and its head.

@@ -1,6 +1,7 @@
 #include "kernels/avx512/avx512_kernels.h"
 
 #include "kernels/avx2/avx2_kernels.h"
+#include "kernels/avx2/lane_words.h"
 #include "kernels/avx512/halves.h"
 #include "kernels/shared.h"
 #include "kernels/target_region.h"
@@ -88,9 +89,20 @@ constexpr auto kSingleCharacters = [] {
   return characters;
 }();
 
+// The repeated constants come from the AVX2 kernels' words, whose values
+// the compiler cannot see: it builds one it knows from a general register,
+// in two instructions, at each use inside the block loop, where one it
+// cannot know is one broadcast from memory; and a multiplication by a 10 or
+// 100 it knows becomes three or five shifts and additions, for one
+// instruction.
+__m512i laneWord(std::int32_t word) {
+  return _mm512_set1_epi32(word);
+}
+
 __m512i tensAndOnesWide(__m512i pairs) { // each 16-bit lane below 100
-  const __m512i tens = _mm512_mulhi_epu16(pairs, _mm512_set1_epi16(6592));
-  const __m512i ones = _mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
+  const __m512i tens = _mm512_mulhi_epu16(pairs, laneWord(avx2::kLaneWords.tensOfPairs));
+  const __m512i ones =
+      _mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, laneWord(avx2::kLaneWords.tens)));
   return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
 }
 
@@ -151,15 +163,16 @@ bool placeSixteenFields(const float *blockValues, std::size_t step, char *block)
   const __m512i bits = _mm512_castps_si512(x);
   const __m512i biased = _mm512_srli_epi32(_mm512_slli_epi32(bits, 1), 24);
   if ((_mm512_cmpeq_epi32_mask(biased, _mm512_setzero_si512()) |
-       _mm512_cmpeq_epi32_mask(biased, _mm512_set1_epi32(255))) != 0)
+       _mm512_cmpeq_epi32_mask(biased, laneWord(avx2::kLaneWords.biasedInfinity))) != 0)
     return false;
   const __m512 magnitudes =
-      _mm512_castsi512_ps(_mm512_and_si512(bits, _mm512_set1_epi32(0x7FFFFFFF)));
-  const __m512i one = _mm512_set1_epi32(1);
+      _mm512_castsi512_ps(_mm512_and_si512(bits, laneWord(avx2::kLaneWords.magnitudeBits)));
+  const __m512i one = laneWord(avx2::kLaneWords.one);
   const __m512i octave = _mm512_add_epi32(
-      _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(biased, _mm512_set1_epi32(127)),
-                                           _mm512_set1_epi32(kLog10Of2In4096ths)),
-                        12),
+      _mm512_srai_epi32(
+          _mm512_mullo_epi32(_mm512_sub_epi32(biased, laneWord(avx2::kLaneWords.exponentBias)),
+                             laneWord(avx2::kLaneWords.log10Of2In4096ths)),
+          12),
       one);
   __mmask8 decidedLow;
   __mmask8 decidedHigh;
@@ -175,25 +188,31 @@ bool placeSixteenFields(const float *blockValues, std::size_t step, char *block)
       _mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_srli_epi64(fixedLow, kFractionBits))),
       _mm512_cvtepi64_epi32(_mm512_srli_epi64(fixedHigh, kFractionBits)), 1); // 1000 … 10000
   const auto nextDecade = static_cast<__mmask16>(nextLow | nextHigh << 8);
-  const __mmask16 carried = _mm512_cmpeq_epi32_mask(digits, _mm512_set1_epi32(10000));
-  digits = _mm512_mask_sub_epi32(digits, carried, digits, _mm512_set1_epi32(10000 - 1000));
+  const __mmask16 carried =
+      _mm512_cmpeq_epi32_mask(digits, laneWord(avx2::kLaneWords.carriedDigits));
+  digits =
+      _mm512_mask_add_epi32(digits, carried, digits, laneWord(avx2::kLaneWords.carriedCorrection));
   // The octave's, one more in its second decade, one more where rounding carried.
   const __m512i inDecade = _mm512_mask_add_epi32(octave, nextDecade, octave, one);
   const __m512i exponent = _mm512_mask_add_epi32(inDecade, carried, inDecade, one);
 
-  const __m512i high = _mm512_srli_epi16(_mm512_mulhi_epu16(digits, _mm512_set1_epi16(5243)), 3);
-  const __m512i low = _mm512_sub_epi16(digits, _mm512_mullo_epi16(high, _mm512_set1_epi16(100)));
-  const __m512i digitText = _mm512_add_epi8(
-      tensAndOnesWide(_mm512_or_si512(high, _mm512_slli_epi32(low, 16))), _mm512_set1_epi8('0'));
+  const __m512i high =
+      _mm512_srli_epi16(_mm512_mulhi_epu16(digits, laneWord(avx2::kLaneWords.hundredsOfDigits)), 3);
+  const __m512i low =
+      _mm512_sub_epi16(digits, _mm512_mullo_epi16(high, laneWord(avx2::kLaneWords.hundreds)));
+  const __m512i digitText =
+      _mm512_add_epi8(tensAndOnesWide(_mm512_or_si512(high, _mm512_slli_epi32(low, 16))),
+                      laneWord(avx2::kLaneWords.zeroCharacters));
   const __m512i negative = _mm512_srai_epi32(exponent, 31);
   const __m512i magnitude = _mm512_sub_epi32(_mm512_xor_si512(exponent, negative), negative);
   const __m512i exponentText = _mm512_add_epi32(
-      _mm512_add_epi32(_mm512_set1_epi32(0x30302B45),                          // "E+00"
-                       _mm512_and_si512(negative, _mm512_set1_epi32(0x0200))), // '+' → '-'
+      _mm512_add_epi32(
+          laneWord(avx2::kLaneWords.exponentText),                              // "E+00"
+          _mm512_and_si512(negative, laneWord(avx2::kLaneWords.minusForPlus))), // '+' → '-'
       _mm512_slli_epi32(tensAndOnesWide(magnitude), 16));
-  const __m512i singles =
-      _mm512_mask_blend_epi8(_mm512_cmplt_epi32_mask(bits, _mm512_setzero_si512()),
-                             _mm512_loadu_si512(kSingleCharacters.data()), _mm512_set1_epi8('-'));
+  const __m512i singles = _mm512_mask_blend_epi8(
+      _mm512_cmplt_epi32_mask(bits, _mm512_setzero_si512()),
+      _mm512_loadu_si512(kSingleCharacters.data()), laneWord(avx2::kLaneWords.minuses));
 
   for (const WidePiece &piece : kWidePieces[step]) {
     const __m512i index = _mm512_loadu_si512(piece.index.data());

@@ -9,6 +9,7 @@
 
 #include "format/powers_of_ten.h"
 #include "format/short_decimal.h"
+#include "kernels/avx2/lane_words.h"
 #include "kernels/shared.h"
 #include "kernels/target_region.h"
 
@@ -35,7 +36,7 @@ inline constexpr std::int64_t kFloatSignBit = std::int64_t{1} << 31;
 inline bool roundInFloats(__m512i mantissa, __m512i power, __m512 &magnitudes) {
   const __m512i distance = _mm512_abs_epi32(power);
   const __mmask16 exact =
-      _mm512_cmple_epi32_mask(distance, _mm512_set1_epi32(lanes::kMaxExactFloatPower)) |
+      _mm512_cmplt_epi32_mask(distance, _mm512_set1_epi32(avx2::kLaneWords.exactPowerLimit)) |
       _mm512_cmpeq_epi32_mask(mantissa, _mm512_setzero_si512());
   if (exact != 0xFFFF)
     return false;

@@ -1,5 +1,6 @@
 #include "kernels/avx512/avx512_kernels.h"
 
+#include "kernels/avx2/lane_words.h"
 #include "kernels/avx512/halves.h"
 #include "kernels/avx512/rounding_lanes.h"
 #include "kernels/avx512/usual_line.h"
@@ -104,26 +105,29 @@ constexpr PairPermute kLeadPermute = makePairPermute<kEndWidth>(
     });
 
 // The pair's columns of one character each, gathered into one register:
-// fixed ones (the points, the marks 'E', the line ends) that must be
-// `expected`, and free ones (the first column and the blank before each
+// fixed ones (the points, the marks 'E', the line ends) that must be their
+// character, and free ones (the first column and the blank before each
 // amplitude) that must not be a line end. With the digits, leads and signs
-// checked in the lanes, every column of both lines is checked.
+// checked in the lanes, every column of both lines is checked. Each byte is
+// checked against a range: a fixed column's is its character alone, a free
+// column's every character but the line end (from the one after it round to
+// the one before), a byte of no column's every character.
 struct PairSingles {
   PairPermute permute;
-  std::array<char, 64> expected{};
-  std::uint64_t fixedBytes = 0;
-  std::uint64_t freeBytes = 0;
+  std::array<unsigned char, 64> low{};
+  std::array<unsigned char, 64> span{};
 };
 
 template <std::size_t kEndWidth> constexpr PairSingles makePairSingles() {
   PairSingles singles;
+  singles.span.fill(0xFF);
   std::array<int, 64> columns;
   columns.fill(kNoColumn);
   std::size_t byte = 0;
   const auto add = [&](std::size_t column, char expected) {
     columns[byte] = static_cast<int>(column);
-    singles.expected[byte] = expected;
-    (expected == 0 ? singles.freeBytes : singles.fixedBytes) |= std::uint64_t{1} << byte;
+    singles.low[byte] = static_cast<unsigned char>(expected == 0 ? '\n' + 1 : expected);
+    singles.span[byte] = expected == 0 ? 0xFE : 0;
     ++byte;
   };
   for (const std::size_t first : {std::size_t{0}, LinePair<kEndWidth>::kLine}) {
@@ -171,6 +175,14 @@ constexpr __mmask16 kAmplitudeLanes16 = 0x0FFF;
 constexpr std::uint64_t kTimeLeadBytes = std::uint64_t{0x77} << (4 * kTimeLane);
 constexpr std::uint64_t kTimeLeadFollowers = std::uint64_t{0x66} << (4 * kTimeLane);
 
+// The repeated constants come from the AVX2 kernels' words, whose values
+// the compiler cannot see: it builds one it knows from a general register,
+// in two instructions, at each use inside the pairs' loop, where one it
+// cannot know is one broadcast from memory.
+__m512i laneWord(std::int32_t word) {
+  return _mm512_set1_epi32(word);
+}
+
 template <typename Lanes> __m512i loadLanes(const Lanes &lanes) {
   return _mm512_loadu_si512(lanes.data());
 }
@@ -210,30 +222,31 @@ template <std::size_t kEndWidth> PairColumns pairColumns(const unsigned char *co
   const __m512i second = _mm512_loadu_si512(columns + 64);
   const __m512i last = _mm512_loadu_si512(columns + LinePair<kEndWidth>::kLastStart);
   const __m512i digits = permutePair(kDigitPermute<kEndWidth>, first, second, last);
-  return {_mm512_maskz_sub_epi8(kDigitLaneBytes, digits, _mm512_set1_epi8('0')),
+  return {_mm512_maskz_sub_epi8(kDigitLaneBytes, digits, laneWord(avx2::kLaneWords.zeroCharacters)),
           permutePair(kLeadPermute<kEndWidth>, first, second, last),
           permutePair(kPairSingles<kEndWidth>.permute, first, second, last)};
 }
 
 __mmask64 minusLeads(const PairColumns &pair) {
-  return _mm512_cmpeq_epi8_mask(pair.leads, _mm512_set1_epi8('-'));
+  return _mm512_cmpeq_epi8_mask(pair.leads, laneWord(avx2::kLaneWords.minuses));
 }
 
 // Whether every column of both lines has the usual shape.
 template <std::size_t kEndWidth> bool isUsualPair(const PairColumns &pair) {
   const PairSingles &singles = kPairSingles<kEndWidth>;
-  const __m512i zeros = _mm512_set1_epi8('0');
+  const __m512i zeros = laneWord(avx2::kLaneWords.zeroCharacters);
+  const __m512i nines = laneWord(avx2::kLaneWords.nines);
+  // The digits' bytes beyond the lanes are zero.
   const __mmask64 wrong =
-      _mm512_mask_cmpgt_epu8_mask(kDigitLaneBytes, pair.digitValues, _mm512_set1_epi8(9)) |
-      _mm512_mask_cmpneq_epi8_mask(singles.fixedBytes, pair.singles,
-                                   _mm512_loadu_si512(singles.expected.data())) |
-      _mm512_mask_cmpeq_epi8_mask(singles.freeBytes, pair.singles, _mm512_set1_epi8('\n'));
-  const __mmask64 blanks = _mm512_cmpeq_epi8_mask(pair.leads, _mm512_set1_epi8(' '));
+      _mm512_cmpgt_epu8_mask(pair.digitValues, nines) |
+      _mm512_cmpgt_epu8_mask(_mm512_sub_epi8(pair.singles, _mm512_loadu_si512(singles.low.data())),
+                             _mm512_loadu_si512(singles.span.data()));
+  const __mmask64 blanks = _mm512_cmpeq_epi8_mask(pair.leads, laneWord(avx2::kLaneWords.blanks));
   const __mmask64 minus = minusLeads(pair);
-  const __mmask64 signs = minus | _mm512_cmpeq_epi8_mask(pair.leads, _mm512_set1_epi8('+'));
+  const __mmask64 signs =
+      minus | _mm512_cmpeq_epi8_mask(pair.leads, laneWord(avx2::kLaneWords.pluses));
   const __mmask64 leadZeros = _mm512_cmpeq_epi8_mask(pair.leads, zeros);
-  const __mmask64 decimal =
-      _mm512_cmple_epu8_mask(_mm512_sub_epi8(pair.leads, zeros), _mm512_set1_epi8(9));
+  const __mmask64 decimal = _mm512_cmple_epu8_mask(_mm512_sub_epi8(pair.leads, zeros), nines);
   // The exponents' digits and signs, the leads '0' or '-'; the times'
   // columns before the point blanks, then an optional sign, then digits, so
   // that no blank or sign follows anything but a blank.
@@ -255,10 +268,10 @@ bool convertPair(const PairColumns &pair, float *times, float *amplitudeRows) {
   const __m512i fourDigits =
       _mm512_madd_epi16(_mm512_maddubs_epi16(pair.digitValues, _mm512_set1_epi32(0x010A010A)),
                         _mm512_set1_epi32(0x00010064));
-  const __m512i leadNumbers =
-      _mm512_madd_epi16(_mm512_maddubs_epi16(_mm512_subs_epu8(pair.leads, _mm512_set1_epi8('0')),
-                                             loadLanes(kLeadWeights)),
-                        _mm512_set1_epi32(0x00010001));
+  const __m512i leadNumbers = _mm512_madd_epi16(
+      _mm512_maddubs_epi16(_mm512_subs_epu8(pair.leads, laneWord(avx2::kLaneWords.zeroCharacters)),
+                           loadLanes(kLeadWeights)),
+      _mm512_set1_epi32(0x00010001));
   const __m512i mantissa =
       _mm512_add_epi32(fourDigits, _mm512_madd_epi16(leadNumbers, loadLanes(kWholeScale)));
   const __m512i minusBytes = _mm512_movm_epi8(minusLeads(pair));
@@ -268,7 +281,7 @@ bool convertPair(const PairColumns &pair, float *times, float *amplitudeRows) {
   const __m512i exponent = _mm512_maskz_mov_epi32(kAmplitudeLanes16, leadNumbers);
   const __m512i power = _mm512_sub_epi32(
       _mm512_mask_sub_epi32(exponent, negativeExponent, _mm512_setzero_si512(), exponent),
-      _mm512_set1_epi32(kDecimals));
+      laneWord(avx2::kLaneWords.decimals));
   __m512 magnitudes;
   if (!roundInFloats(mantissa, power, magnitudes) &&
       !roundPairInDoubles(mantissa, power, magnitudes))
