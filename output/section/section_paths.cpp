@@ -96,6 +96,17 @@ public:
     text_[used_++] = ' ';
     text_[used_++] = '0';
   }
+  // "L" and a point's text where it lies above the baseline, or else "Lx 0":
+  // the whole text is copied, the character after its x's blank chosen
+  // and the length, without a branch on the choice, which follows the line
+  // across the baseline.
+  void pointAboveOrOnBaseline(const char *text, PointPlace place, bool above) {
+    text_[used_] = 'L';
+    std::memcpy(text_.data() + used_ + 1, text, kLongestPoint - 1);
+    const std::size_t yAt = used_ + 2 + place.xLength;
+    text_[yAt] = above ? text_[yAt] : '0';
+    used_ += 1 + (above ? place.length : place.xLength + 2u);
+  }
   const char *data() const { return text_.data(); }
   void writeTo(TextSink &sink) {
     append(kPathEnd);
@@ -256,10 +267,7 @@ void writeComponentPaths(TextSink &out, bool fill, int number, char letter,
       const double crossing = lastX + (static_cast<double>(x) - lastX) * (toY / (toY - y));
       path.point('L', nearestInteger(crossing), 0);
     }
-    if (y < 0)
-      path.point('L', text, places[i].length);
-    else
-      path.pointOnBaseline('L', text, places[i].xLength);
+    path.pointAboveOrOnBaseline(text, places[i], y < 0);
     lastX = x;
     lastY = y;
     if (endsSubpath(points, i, count)) {
