@@ -151,7 +151,8 @@ std::size_t readLinesWith(std::string_view text, std::size_t maxLines, float *ti
   std::size_t lines = 0;
   std::size_t taken = 0;
   for (; lines < maxLines; ++lines) {
-    const std::string_view rest = text.substr(taken);
+    // Without substr's check of `taken`, which the lines taken keep within the text.
+    const std::string_view rest(text.data() + taken, text.size() - taken);
     const std::size_t lineLength = usualLineLength(rest);
     if (lineLength == 0 ||
         !readLine(rest.substr(0, kLineWidth), times[lines], amplitudeRows + kAmplitudes * lines))
