@@ -1,12 +1,11 @@
 #include "kernels/avx2/avx2_kernels.h"
 
 #include "kernels/avx2/lane_words.h"
+#include "kernels/avx2/line_layout.h"
 #include "kernels/portable/portable_kernels.h"
 #include "kernels/shared.h"
 #include "kernels/target_region.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 
 // A line's seven fields fill eight 32-bit lanes. AVX2 permutes bytes only
@@ -28,163 +27,8 @@ using namespace kernel_shared;
 
 namespace {
 
+using namespace line_layout;
 namespace lanes = short_decimal_detail;
-
-constexpr int kNoColumn = -1;
-constexpr int kTimeField = static_cast<int>(kAmplitudes);
-constexpr int kNoField = kTimeField + 1;
-constexpr unsigned char kZeroByte = 0x80; // a shuffle index that gives zero
-
-// The columns of a field's eight bytes in its 64-bit lane: an amplitude's
-// "ddddxxls" (the mantissa's four digits, the exponent's two, the lead and
-// the exponent's sign), the time's four digits after the point and three
-// before it.
-constexpr std::array<int, 8> fieldColumns(int field) {
-  if (field == kTimeField) {
-    constexpr int t = kTimeStart;
-    return {t + 4, t + 5, t + 6, t + 7, t, t + 1, t + 2, kNoColumn};
-  }
-  const int f = static_cast<int>(kFirstAmplitudeStart + kAmplitudeStride * field);
-  return {f + 2, f + 3, f + 4, f + 5, f + 8, f + 9, f, f + 7};
-}
-
-// The two gathered registers, by the field of each 64-bit lane; the 32-bit
-// lanes of the rounding then hold fields 0 2 4 time 1 3 5 and none.
-constexpr std::array<int, 4> kFirstFields = {0, 2, 1, 3};
-constexpr std::array<int, 4> kSecondFields = {4, kTimeField, 5, kNoField};
-constexpr std::array<int, 8> kLaneFields = {0, 2, 4, kTimeField, 1, 3, 5, kNoField};
-
-// A loaded register: the first columns of its two halves. Source k holds
-// amplitudes 2k and 2k + 1; the head holds the time in its low half.
-struct Source {
-  std::size_t low;
-  std::size_t high;
-  std::array<int, 2> fields;
-};
-
-constexpr Source amplitudeSource(std::size_t k) {
-  const std::size_t low = kFirstAmplitudeStart + kAmplitudeStride * 2 * k - 6;
-  return {low,
-          std::min(low + 16, kLineWidth - 16),
-          {static_cast<int>(2 * k), static_cast<int>(2 * k + 1)}};
-}
-constexpr Source kSources[3] = {amplitudeSource(0), amplitudeSource(1), amplitudeSource(2)};
-constexpr Source kHead = {0, 0, {kTimeField, kNoField}};
-static_assert(kSources[0].low + 16 == kSources[0].high && kSources[1].low + 16 == kSources[1].high);
-static_assert(kSources[2].high + 16 == kLineWidth);
-
-// The shuffle that puts the fields of `source` into their lanes of a
-// register laid out as `fields`; the other bytes become zero.
-constexpr std::array<unsigned char, 32> gatherFrom(const Source &source,
-                                                   const std::array<int, 4> &fields) {
-  std::array<unsigned char, 32> index{};
-  index.fill(kZeroByte);
-  for (std::size_t lane = 0; lane < 4; ++lane) {
-    const std::size_t half = lane / 2;
-    if (fields[lane] == kNoField || fields[lane] != source.fields[half])
-      continue;
-    const std::array<int, 8> columns = fieldColumns(fields[lane]);
-    const int start = static_cast<int>(half == 0 ? source.low : source.high);
-    for (std::size_t i = 0; i < 8; ++i)
-      if (columns[i] != kNoColumn) {
-        if (columns[i] < start || columns[i] >= start + 16)
-          throw "a field outside its source's half";
-        index[8 * lane + i] = static_cast<unsigned char>(columns[i] - start);
-      }
-  }
-  return index;
-}
-
-constexpr auto kFirstFromSource0 = gatherFrom(kSources[0], kFirstFields);
-constexpr auto kFirstFromSource1 = gatherFrom(kSources[1], kFirstFields);
-constexpr auto kSecondFromSource2 = gatherFrom(kSources[2], kSecondFields);
-constexpr auto kSecondFromHead = gatherFrom(kHead, kSecondFields);
-
-// The per-column ranges of a source's two halves. The leads and the
-// exponents' signs, whose ranges hold more than their two characters, are
-// checked in the lanes. A free column's range is every character but the
-// line end, from the one after it round to the one before, so that the
-// range check alone finds a line end there (no other range holds one).
-struct SourceRanges {
-  std::array<unsigned char, 32> low{};
-  std::array<unsigned char, 32> span{};
-};
-
-constexpr SourceRanges rangesOf(const Source &source) {
-  SourceRanges ranges;
-  for (std::size_t b = 0; b < 32; ++b) {
-    const std::size_t column = (b < 16 ? source.low : source.high - 16) + b;
-    const bool free = kRanges.span[column] == 0xFF;
-    ranges.low[b] = free ? '\n' + 1 : kRanges.low[column];
-    ranges.span[b] = free ? 0xFE : kRanges.span[column];
-    if (!free && static_cast<unsigned char>('\n' - ranges.low[b]) <= ranges.span[b])
-      throw "a column's range that holds the line end";
-  }
-  return ranges;
-}
-constexpr SourceRanges kSourceRanges[3] = {rangesOf(kSources[0]), rangesOf(kSources[1]),
-                                           rangesOf(kSources[2])};
-// The sources cover every column from the time's point on; the head's
-// columns before it are checked as the time's.
-static_assert(kSources[0].low == kTimeStart + 3);
-
-// Byte weights of a 64-bit lane for the first multiply-add (two-digit
-// numbers), 16-bit weights for the second: an amplitude's mantissa and
-// exponent, the time's digits after and before the point.
-constexpr std::array<std::int8_t, 8> kAmplitudeByteWeights = {10, 1, 10, 1, 10, 1, 0, 0};
-constexpr std::array<std::int8_t, 8> kTimeByteWeights = {10, 1, 10, 1, 10, 1, 1, 0};
-constexpr std::array<std::int16_t, 4> kAmplitudePairWeights = {100, 1, 1, 0};
-constexpr std::array<std::int16_t, 4> kTimePairWeights = {100, 1, 10, 1};
-
-template <typename Weight, std::size_t kPerLane>
-constexpr std::array<Weight, 4 * kPerLane> weightsOf(const std::array<int, 4> &fields,
-                                                     const std::array<Weight, kPerLane> &amplitude,
-                                                     const std::array<Weight, kPerLane> &time) {
-  std::array<Weight, 4 * kPerLane> weights{};
-  for (std::size_t lane = 0; lane < 4; ++lane)
-    for (std::size_t i = 0; i < kPerLane; ++i)
-      weights[kPerLane * lane + i] = fields[lane] == kTimeField  ? time[i]
-                                     : fields[lane] < kTimeField ? amplitude[i]
-                                                                 : Weight{0};
-  return weights;
-}
-
-constexpr auto kFirstByteWeights = weightsOf(kFirstFields, kAmplitudeByteWeights, kTimeByteWeights);
-constexpr auto kSecondByteWeights =
-    weightsOf(kSecondFields, kAmplitudeByteWeights, kTimeByteWeights);
-constexpr auto kFirstPairWeights = weightsOf(kFirstFields, kAmplitudePairWeights, kTimePairWeights);
-constexpr auto kSecondPairWeights =
-    weightsOf(kSecondFields, kAmplitudePairWeights, kTimePairWeights);
-
-// Per 32-bit lane of the rounding: what the upper number (bytes 4-7 of the
-// field) is worth in the mantissa (the time's whole part), which of its
-// bytes make the value negative when '-', and which are the exponent.
-template <typename Value> constexpr std::array<Value, 8> perLane(Value amplitude, Value time) {
-  std::array<Value, 8> values{};
-  for (std::size_t lane = 0; lane < 8; ++lane)
-    values[lane] = kLaneFields[lane] == kTimeField  ? time
-                   : kLaneFields[lane] < kTimeField ? amplitude
-                                                    : Value{0};
-  return values;
-}
-constexpr auto kWholeScale = perLane<std::uint32_t>(0, 10000);
-constexpr auto kMinusSignBytes = perLane<std::uint32_t>(0x00FF0000, 0x00FFFFFF);
-constexpr auto kExponentLanes = perLane<std::uint32_t>(0xFFFFFFFF, 0);
-// An amplitude's lead is '0' or '-', its exponent's sign '+' or '-': the
-// upper bytes' characters other than '-', and the bytes that are neither.
-constexpr auto kOtherLeadAndSign = perLane<std::uint32_t>('+' << 24 | '0' << 16, 0);
-constexpr auto kNoLeadOrSign = perLane<std::uint32_t>(0x0000FFFF, 0xFFFFFFFF);
-// From the rounding's lanes to the amplitudes in order, then the time.
-constexpr auto kStoreOrder = [] {
-  std::array<std::int32_t, 8> order{};
-  for (std::size_t lane = 0; lane < 8; ++lane)
-    order[static_cast<std::size_t>(kLaneFields[lane])] = static_cast<std::int32_t>(lane);
-  return order;
-}();
-
-// The time's columns before the point, and those of them after the first.
-constexpr unsigned kTimeLeads = 0x7u << kTimeStart;
-constexpr unsigned kTimeLeadFollowers = 0x6u << kTimeStart;
 
 constexpr std::int32_t kMinPowerIndex = lanes::kMinPower - kMinDoublePower;
 constexpr std::int32_t kMaxPowerIndex = lanes::kMaxPower - kMinDoublePower;
