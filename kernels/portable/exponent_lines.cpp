@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -192,15 +191,16 @@ bool placeFourFields(const float *values, std::size_t step, char *text) {
 constexpr std::size_t kBlockLines = 4;
 constexpr std::size_t kBlockValues = kBlockLines * kUsualFieldsPerLine; // five steps of four
 
-// Four whole lines: values in steps of four, each value at its place in its line.
+// Four whole lines: values in steps of four, each value at its place in its
+// line. Not the shared block loop: its steps are unrolled here, so that every
+// place and line test of a step is a constant, while unrolling the wider
+// targets' steps there makes their kernels twice as large.
 void placeFourLines(const float *values, char *text) {
-  // Unrolled, so that every place is a constant offset.
 #pragma GCC unroll 5
   for (std::size_t step = 0; step < kBlockValues; step += 4)
     if (!placeFourFields(values, step, text))
       placeFieldsOneByOne(values, step, 4, text);
-  for (std::size_t line = 1; line <= kBlockLines; ++line)
-    text[line * kLineSize - 1] = '\n';
+  endLines(kBlockLines, text);
 }
 
 // Field by field, each line's end after its (up to five) fields.

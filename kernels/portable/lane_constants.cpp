@@ -1,12 +1,16 @@
 #include "kernels/portable/lane_constants.h"
 
+#include "kernels/shared.h"
+
 namespace zk::portable {
 
 namespace {
 
 // How close to a midpoint a scaled value may lie before the exact conversion
-// decides: 2^-20, in units of the fixed point's 2^-32.
-constexpr std::uint32_t kMidpointMargin = std::uint32_t{1} << 12;
+// decides: the shared margin (2^-20), in units of the fixed point's 2^-32.
+constexpr std::uint32_t kMidpointMargin = kernel_shared::kMidpointMarginIn2ToMinus28
+                                          << (32 - kernel_shared::kFractionBits);
+static_assert(kMidpointMargin == std::uint32_t{1} << 12);
 constexpr std::uint32_t kMidpointMarginWithSignFlip = kMidpointMargin + 0x80000000u;
 constexpr std::int32_t kMidpointSpanEnd =
     INT32_MIN + static_cast<std::int32_t>(2 * kMidpointMargin + 1);
