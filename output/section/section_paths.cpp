@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,7 +41,9 @@ struct PointPlace {
 constexpr std::size_t kLongestPoint = 2 + 2 * kLongestInteger;
 constexpr std::size_t kLongestBaselinePoint = 3 + kLongestInteger;
 // "<path id="<kind><number><letter>" d="".
-constexpr std::size_t kLongestStart = 20 + kLongestInteger;
+constexpr std::string_view kPathId = "<path id=\"";
+constexpr std::string_view kPathData = "\" d=\"";
+constexpr std::size_t kLongestStart = kPathId.size() + 2 + kLongestInteger + kPathData.size();
 // A lone point of the wiggle is followed by its level stroke.
 constexpr std::string_view kLoneStroke = "m-20 0h40";
 // The end of a path.
@@ -56,13 +56,11 @@ constexpr std::string_view kPathEnd = "\"/>\n";
 template <std::size_t kRoom> class PathText {
 public:
   PathText(char kind, int number, char letter) {
-    append(R"(<path id=")");
+    append(kPathId);
     text_[used_++] = kind;
-    used_ = static_cast<std::size_t>(
-        std::to_chars(text_.data() + used_, text_.data() + used_ + kLongestInteger, number).ptr -
-        text_.data());
+    used_ = static_cast<std::size_t>(writeInteger(text_.data() + used_, number) - text_.data());
     text_[used_++] = letter;
-    append(R"(" d=")");
+    append(kPathData);
   }
   void append(std::string_view part) {
     std::memcpy(text_.data() + used_, part.data(), part.size());
@@ -101,11 +99,9 @@ public:
   // and the length, without a branch on the choice, which follows the line
   // across the baseline.
   void pointAboveOrOnBaseline(const char *text, PointPlace place, bool above) {
-    text_[used_] = 'L';
-    std::memcpy(text_.data() + used_ + 1, text, kLongestPoint - 1);
     const std::size_t yAt = used_ + 2 + place.xLength;
+    point('L', text, above ? place.length : place.xLength + 2u);
     text_[yAt] = above ? text_[yAt] : '0';
-    used_ += 1 + (above ? place.length : place.xLength + 2u);
   }
   const char *data() const { return text_.data(); }
   void writeTo(TextSink &sink) {
