@@ -262,6 +262,42 @@ inline constexpr int kFractionBits = 28;
 inline constexpr std::int32_t kFractionMask = (std::int32_t{1} << kFractionBits) - 1;
 inline constexpr std::int32_t kMidpointMarginIn2ToMinus28 = 256;
 
+// The same fixed point with 32 bits after the point, as adding 2^20 leaves
+// it: the integer in a lane's upper 32 bits (under the exponent's), the
+// fraction in its lower 32 bits, so that each is one word of the lane. The
+// half added rounds to the nearest integer, so a fraction near 0 or,
+// wrapping, near 1 lies near a midpoint; the margin in units of 2^-32, and
+// offset by 2^31 with the end of the span it must leave, for a signed
+// comparison (SSE2 and AVX2 have no unsigned one).
+inline constexpr double kHalfAboveWordFixedPoint = 0x1p20 + 0.5;
+inline constexpr std::uint32_t kMidpointMarginIn2ToMinus32 = kMidpointMarginIn2ToMinus28
+                                                             << (32 - kFractionBits);
+static_assert(kMidpointMarginIn2ToMinus32 == std::uint32_t{1} << 12);
+inline constexpr std::uint32_t kMidpointMarginWithSignFlip =
+    kMidpointMarginIn2ToMinus32 + 0x80000000u;
+inline constexpr std::int32_t kMidpointSpanEnd =
+    INT32_MIN + static_cast<std::int32_t>(2 * kMidpointMarginIn2ToMinus32 + 1);
+
+// The octave scales 10^(4 - E) without a gather, which takes longer than all
+// the rest of a vector step: 4 - E = 8 a + r (−35 to 41 for the normal
+// floats) as the double nearest 10^(8 a), picked from sixteen, times 10^r (r
+// from 0 to 7, exact), picked from eight. The product is within an ulp or so
+// of kOctaveScales's nearest double, so the scaled value stays off by a few
+// units in its last place, far inside the midpoint margin: the digits of
+// every decided value are the same.
+inline constexpr int kLeastOctavePower = 4 - octaveDecimalExponent(254);
+inline constexpr int kGreatestOctavePower = 4 - octaveDecimalExponent(1);
+inline constexpr int kLeastEighth = kLeastOctavePower >> 3; // rounded down
+static_assert((kGreatestOctavePower >> 3) - kLeastEighth < 16);
+inline constexpr auto kEighthPowers = [] {
+  std::array<double, 16> powers{};
+  powers.fill(1.0);
+  for (int a = kLeastEighth; a <= kGreatestOctavePower >> 3; ++a)
+    powers[static_cast<std::size_t>(a - kLeastEighth)] = kDoublePowers[8 * a - kMinDoublePower];
+  return powers;
+}();
+inline constexpr std::array<double, 8> kUnitPowers = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
 // Where value `value` of the lines starts, from the lines' first character.
 constexpr std::size_t placeOf(std::size_t value) {
   return value / kUsualFieldsPerLine * kLineSize + value % kUsualFieldsPerLine * kUsualFieldWidth;

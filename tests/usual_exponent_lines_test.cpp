@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -73,6 +74,21 @@ TEST(UsualExponentLines, DeclinedValuesAtEveryPlaceOfABlock) {
       expectSameLines(values);
     }
   }
+}
+
+// Values that round up to the next power of ten (0.9999|5… to 1 times a
+// power), and the last ones that do not, across the whole exponent range and
+// both signs: where a carry makes the exponent one more.
+TEST(UsualExponentLines, RoundingUpToAPowerOfTen) {
+  std::vector<float> values;
+  for (int k = -37; k <= 38; ++k) { // the normal floats
+    const float power = std::stof("1e" + std::to_string(k));
+    const float tie = std::stof("9.9995e" + std::to_string(k - 1));
+    for (const float value :
+         {std::nextafter(tie, 0.0f), tie, std::nextafter(tie, power), std::nextafter(power, 0.0f)})
+      values.insert(values.end(), {value, -value});
+  }
+  expectSameLines(values);
 }
 
 // Floats spread over the whole range of bit patterns, both signs, every

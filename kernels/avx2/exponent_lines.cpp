@@ -6,17 +6,22 @@
 #include "kernels/target_region.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 // Eight lines (forty values) at a time, eight values a step, by the
 // arithmetic of the SSE2 step: each magnitude times its octave's scale in
-// doubles, rounded in fixed point, the values near a midpoint left to the
-// field-by-field path. AVX2 permutes bytes only within each 128-bit half of
-// a register, so a step's text (fields and line ends, contiguous in the
-// lines) is composed in 32-byte pieces: for each piece the digits and the
-// exponents of the values it shows are first moved, as 32-bit words, into
-// the halves that show them, then each half's bytes are picked from them and
-// from the characters that stand alone (the leads, the point, the line end).
+// doubles, the scale picked from register tables, rounded in fixed point, the
+// values near a midpoint left to the field-by-field path. A field's
+// characters but its point and 'E' are two 32-bit words, one of each field
+// of the step in each of two registers. AVX2 permutes bytes only within each
+// 128-bit half of a register, so a step's text (fields and line ends,
+// contiguous in the lines) is composed in 32-byte pieces: for each piece the
+// words it shows are first moved into the halves that show them, then each
+// half's bytes are picked from them, and the point, the 'E', the line end and
+// the lead put in. The step is one long chain of dependent operations, and
+// the processor overlaps only a few steps: what shortens the chain counts
+// more than what it costs besides.
 ZK_BEGIN_TARGET_AVX2
 namespace zk::avx2 {
 
@@ -32,40 +37,35 @@ constexpr std::size_t kPiece = 32;
 constexpr std::size_t kPiecesPerStep = 3; // 81 or 82 characters
 constexpr unsigned char kZeroByte = 0x80; // a shuffle index that gives zero
 
-// A step's digits and exponents are formed in the 32-bit lanes of values
-// 0 1 4 5 2 3 6 7, as the two halves of four values each interleave: value
-// v stands in lane laneOf(v). The pieces' tables pick them from there, which
-// keeps the interleaving off the conversion's path.
-constexpr std::size_t laneOf(std::size_t value) {
-  return (value & 1) | (value & 2) << 1 | (value & 4) >> 1;
-}
-constexpr int kLaneOrder = _MM_SHUFFLE(3, 1, 2, 0); // the 64-bit lanes' pairs of values
+// A field's characters in its two words: the lead and the first three
+// digits, then the fourth digit, the exponent's sign and its two digits;
+// for each column of the field, the word and its byte (-1: the point or 'E').
+constexpr int kFieldWord[kUsualFieldWidth] = {0, -1, 0, 0, 0, 1, -1, 1, 1, 1};
+constexpr int kFieldByte[kUsualFieldWidth] = {0, -1, 1, 2, 3, 0, -1, 1, 2, 3};
 
-// The register of the characters that stand alone, in each half: a value's
-// lead at its lane, then the point and the line end.
-constexpr unsigned char kPointCharacter = kStep;
-constexpr unsigned char kLineEndCharacter = kStep + 1;
-
-// One 32-byte piece of a step's text: the values whose digits and exponents
-// each half takes (as 32-bit words, four at most a half), and for each byte
-// where it comes from: those words, or the characters that stand alone.
+// One 32-byte piece of a step's text: the word each 32-bit slot takes from
+// the leading words and from the trailing ones, which of the two it keeps
+// (the sign bit set: the trailing), and for each byte where it comes from in
+// its half's slots and the character it is xored with: the point, the 'E',
+// the line end and the lead '0' (which the leading word's byte turns into
+// '-' for a negative value).
 struct StepPiece {
-  std::array<std::uint32_t, 8> digitWords{};
-  std::array<std::uint32_t, 8> exponentWords{};
-  std::array<unsigned char, kPiece> digitBytes{};
-  std::array<unsigned char, kPiece> exponentBytes{};
-  std::array<unsigned char, kPiece> singleBytes{};
+  std::array<std::uint32_t, 8> leadingWords{};
+  std::array<std::uint32_t, 8> trailingWords{};
+  std::array<std::uint32_t, 8> fromTrailing{};
+  std::array<unsigned char, kPiece> bytes{};
+  std::array<char, kPiece> characters{};
   std::size_t offset = 0; // in the block
 };
 
-// The word of `words` (one half's four) that holds lane `lane`, taken when new.
-constexpr std::size_t wordOf(std::uint32_t *words, std::size_t &used, std::size_t lane) {
+// The slot of `words` (one half's four) that holds word `word`, taken when new.
+constexpr std::size_t slotOf(std::uint32_t *words, std::size_t &used, std::uint32_t word) {
   for (std::size_t i = 0; i < used; ++i)
-    if (words[i] == lane)
+    if (words[i] == word)
       return i;
   if (used == 4)
-    throw "more than four values in a half";
-  words[used] = static_cast<std::uint32_t>(lane);
+    throw "more than four words in a half";
+  words[used] = word;
   return used++;
 }
 
@@ -84,34 +84,37 @@ constexpr auto kStepPieces = [] {
     for (std::size_t j = 0; j < kPiecesPerStep; ++j) {
       StepPiece &piece = pieces[step][j];
       piece.offset = offsets[j];
-      piece.digitBytes.fill(kZeroByte);
-      piece.exponentBytes.fill(kZeroByte);
-      piece.singleBytes.fill(kZeroByte);
+      piece.bytes.fill(kZeroByte);
       for (std::size_t half = 0; half < 2; ++half) {
-        std::size_t digitsUsed = 0;
-        std::size_t exponentsUsed = 0;
+        std::uint32_t words[4] = {}; // value v's leading word as v, its trailing one as 8 + v
+        std::size_t used = 0;
         for (std::size_t b = 16 * half; b < 16 * half + 16; ++b) {
           const std::size_t at = piece.offset + b;
           const std::size_t column = at % kLineSize;
           if (column == kLineSize - 1) {
-            piece.singleBytes[b] = kLineEndCharacter;
+            piece.characters[b] = '\n';
             continue;
           }
-          const std::size_t lane =
+          const std::size_t value =
               at / kLineSize * kUsualFieldsPerLine + column / kUsualFieldWidth - first;
-          if (lane >= kStep)
+          if (value >= kStep)
             throw "a piece beyond its step";
           const std::size_t p = column % kUsualFieldWidth;
-          if (p < 2) {
-            piece.singleBytes[b] = p == 0 ? static_cast<unsigned char>(lane) : kPointCharacter;
-          } else if (p < 6) {
-            const std::size_t word = wordOf(&piece.digitWords[4 * half], digitsUsed, laneOf(lane));
-            piece.digitBytes[b] = static_cast<unsigned char>(4 * word + p - 2);
-          } else {
-            const std::size_t word =
-                wordOf(&piece.exponentWords[4 * half], exponentsUsed, laneOf(lane));
-            piece.exponentBytes[b] = static_cast<unsigned char>(4 * word + p - 6);
+          if (kFieldWord[p] < 0) {
+            piece.characters[b] = p == 1 ? '.' : 'E';
+            continue;
           }
+          if (p == 0)
+            piece.characters[b] = '0';
+          const auto word = static_cast<std::uint32_t>(kStep * kFieldWord[p] + value);
+          piece.bytes[b] = static_cast<unsigned char>(4 * slotOf(words, used, word) +
+                                                      static_cast<std::size_t>(kFieldByte[p]));
+        }
+        for (std::size_t slot = 0; slot < used; ++slot) {
+          const std::uint32_t word = words[slot];
+          const std::size_t lane = 4 * half + slot;
+          (word < kStep ? piece.leadingWords : piece.trailingWords)[lane] = word % kStep;
+          piece.fromTrailing[lane] = word < kStep ? 0 : 0x80000000u;
         }
       }
     }
@@ -119,24 +122,64 @@ constexpr auto kStepPieces = [] {
   return pieces;
 }();
 
-// The characters that stand alone, with the leads of positive values, and
-// what turns a lead '0' into '-'.
-constexpr auto kSingleCharacters = [] {
-  std::array<char, kPiece> characters{};
-  for (std::size_t half = 0; half < 2; ++half) {
-    for (std::size_t lane = 0; lane < kStep; ++lane)
-      characters[16 * half + lane] = '0';
-    characters[16 * half + kPointCharacter] = '.';
-    characters[16 * half + kLineEndCharacter] = '\n';
+// The index of a scale, 4 - E less 8 kLeastEighth, and its eighth (the
+// index over 8), both from one product of the biased exponent b: the index
+// is -floor((b - 127) × 1233 / 4096) plus a constant, so the two are the
+// quotients of kIndexNumerator - 1233 b by 4096 and by 8 × 4096, rounded
+// down, the numerator positive for every b.
+constexpr int kIndexShift = 12;
+constexpr int kEighthShift = kIndexShift + 3;
+constexpr int kIndexNumerator =
+    (3 - 8 * kLeastEighth) * (1 << kIndexShift) + 127 * kLog10Of2In4096ths + (1 << kIndexShift) - 1;
+static_assert(kIndexNumerator - 255 * kLog10Of2In4096ths > 0);
+constexpr int scaleIndex(int biased) {
+  return 4 - octaveDecimalExponent(biased) - 8 * kLeastEighth;
+}
+static_assert([] {
+  for (int b = 1; b <= 254; ++b) {
+    const int numerator = kIndexNumerator - kLog10Of2In4096ths * b;
+    if (numerator >> kIndexShift != scaleIndex(b) ||
+        numerator >> kEighthShift != scaleIndex(b) >> 3)
+      return false;
   }
-  return characters;
-}();
-constexpr auto kLeadFlips = [] {
-  std::array<char, kPiece> flips{};
-  for (std::size_t half = 0; half < 2; ++half)
-    for (std::size_t lane = 0; lane < kStep; ++lane)
-      flips[16 * half + lane] = '0' ^ '-';
-  return flips;
+  return true;
+}());
+// The numerators of biased exponents 0 (zero and subnormal) and 255 (not
+// finite) lie beyond those of the normal ones.
+constexpr int kNumeratorAboveNormal = kIndexNumerator - kLog10Of2In4096ths * 1;
+constexpr int kNumeratorBelowNormal = kIndexNumerator - kLog10Of2In4096ths * 254;
+// Eighths from 8 on take the second table of eight.
+constexpr int kNumeratorBelowHigherEighths = (8 << kEighthShift) - 1;
+
+// The scales' tables as the 32-bit words of their doubles, for permutes of
+// eight words: those of 10^(8 a) in a table of eight each for a below 8 and
+// from 8 on, and the upper words of 10^r, whose lower words are zero.
+constexpr std::uint32_t upperWord(double x) {
+  return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32);
+}
+constexpr std::uint32_t lowerWord(double x) {
+  return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x));
+}
+template <std::uint32_t (*word)(double), std::size_t kFirst>
+constexpr std::array<std::uint32_t, 8> wordsOf(const auto &powers) {
+  std::array<std::uint32_t, 8> words{};
+  for (std::size_t i = 0; i < 8; ++i)
+    words[i] = word(powers[kFirst + i]);
+  return words;
+}
+constexpr auto kEighthUpperWords = wordsOf<upperWord, 0>(kEighthPowers);
+constexpr auto kEighthLowerWords = wordsOf<lowerWord, 0>(kEighthPowers);
+constexpr auto kHigherEighthUpperWords = wordsOf<upperWord, 8>(kEighthPowers);
+constexpr auto kHigherEighthLowerWords = wordsOf<lowerWord, 8>(kEighthPowers);
+constexpr auto kUnitUpperWords = wordsOf<upperWord, 0>(kUnitPowers);
+static_assert(wordsOf<lowerWord, 0>(kUnitPowers) == std::array<std::uint32_t, 8>{});
+
+// A shuffle's bytes that put each word's lower 16-bit half in both halves.
+constexpr auto kLowerHalvesTwice = [] {
+  std::array<unsigned char, 32> bytes{};
+  for (std::size_t b = 0; b < bytes.size(); ++b)
+    bytes[b] = static_cast<unsigned char>(b % 16 / 4 * 4 + b % 2);
+  return bytes;
 }();
 
 __m256i laneWord(std::int32_t word) {
@@ -147,31 +190,56 @@ template <typename Table> __m256i load(const Table &table) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(table.data()));
 }
 
-__m256i tensAndOnes(__m256i pairs) { // each 16-bit lane below 100
+// Each 16-bit lane x below 100 as its two digits' values, the tens first in
+// memory: x × 256 less 2559 × its tens is its tens plus 256 times its ones.
+__m256i tensAndOnes(__m256i pairs) {
   const __m256i tens = _mm256_mulhi_epu16(pairs, laneWord(kLaneWords.tensOfPairs));
-  const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, laneWord(kLaneWords.tens)));
-  return _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
+  return _mm256_sub_epi16(_mm256_slli_epi16(pairs, 8),
+                          _mm256_mullo_epi16(tens, laneWord(kLaneWords.tensIntoOnes)));
 }
 
-// The fixed point of four magnitudes of the biased exponents `biased`, and
-// where they lie in their octave's second decade.
-__m256i fixedPointOfFour(__m128 magnitudes, __m128i biased, __m256i &nextDecade) {
-  const __m256d lower = _mm256_mul_pd(_mm256_cvtps_pd(magnitudes),
-                                      _mm256_i32gather_pd(kOctaveScales.data(), biased, 8));
-  const __m256d next = _mm256_cmp_pd(lower, _mm256_set1_pd(10000.0), _CMP_GE_OQ);
-  nextDecade = _mm256_castpd_si256(next);
-  const __m256d scaled = _mm256_blendv_pd(lower, _mm256_mul_pd(lower, _mm256_set1_pd(0.1)), next);
-  return _mm256_add_epi64(_mm256_and_si256(_mm256_castpd_si256(_mm256_add_pd(
-                                               scaled, _mm256_set1_pd(kFixedPointOffset))),
-                                           _mm256_set1_epi64x(kFixedPointMask)),
-                          _mm256_set1_epi64x(std::int64_t{1} << (kFractionBits - 1)));
+// Two permutes of eight words by `index`, from `below` where `higher` is
+// clear and from `from` where it is set.
+__m256i pickOfSixteen(const std::array<std::uint32_t, 8> &below,
+                      const std::array<std::uint32_t, 8> &from, __m256i index, __m256i higher) {
+  return _mm256_castps_si256(
+      _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(load(below), index)),
+                       _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(load(from), index)),
+                       _mm256_castsi256_ps(higher)));
 }
 
-// The low 32-bit words of the 64-bit lanes of values 0 1 2 3 and 4 5 6 7,
-// in the lanes' order (kLaneOrder).
-__m256i lowWords(__m256i first, __m256i second) {
+// Four magnitudes times their scales 10^(8 a) and 10^r (the product by 10^r
+// exact), in their octave's first decade (nextDecade clear) or second (set,
+// times a tenth), plus a half and 2^20: the rounded integer in each lane's
+// upper word, the fraction in its lower. The second decade starts half a
+// unit early, at 9999.5, where the first would round to 10000: the tenth
+// rounds to the same 1000, and no rounding carries.
+__m256i fixedPointOfFour(__m128 magnitudes, __m256d eighth, __m256d unit, __m256d &nextDecade) {
+  const __m256d lower = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(magnitudes), unit), eighth);
+  nextDecade = _mm256_cmp_pd(lower, _mm256_set1_pd(9999.5), _CMP_GE_OQ);
+  const __m256d scaled =
+      _mm256_blendv_pd(lower, _mm256_mul_pd(lower, _mm256_set1_pd(0.1)), nextDecade);
+  return _mm256_castpd_si256(_mm256_add_pd(scaled, _mm256_set1_pd(kHalfAboveWordFixedPoint)));
+}
+
+// The lower or upper 32-bit words of the 64-bit lanes of values 0 1 4 5 and
+// 2 3 6 7, in the values' order.
+__m256i lowerWords(__m256i first, __m256i second) {
   return _mm256_castps_si256(_mm256_shuffle_ps(
       _mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+__m256i upperWords(__m256i first, __m256i second) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(
+      _mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// A piece of text from the step's leading and trailing words.
+__m256i pieceText(__m256i leading, __m256i trailing, const StepPiece &piece) {
+  const __m256i slots = _mm256_castps_si256(_mm256_blendv_ps(
+      _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(leading, load(piece.leadingWords))),
+      _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(trailing, load(piece.trailingWords))),
+      _mm256_castsi256_ps(load(piece.fromTrailing))));
+  return _mm256_xor_si256(_mm256_shuffle_epi8(slots, load(piece.bytes)), load(piece.characters));
 }
 
 // The text of the block's values `step` × 8 … in the block at `block`, by
@@ -179,77 +247,79 @@ __m256i lowWords(__m256i first, __m256i second) {
 // decline one of them.
 bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
   const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(blockValues + step * kStep));
-  const __m256i biased = _mm256_srli_epi32(_mm256_slli_epi32(bits, 1), 24);
-  const __m256i unusual =
-      _mm256_or_si256(_mm256_cmpeq_epi32(biased, _mm256_setzero_si256()),
-                      _mm256_cmpeq_epi32(biased, laneWord(kLaneWords.biasedInfinity)));
-  if (!_mm256_testz_si256(unusual, unusual))
-    return false;
   const __m256i magnitudes = _mm256_and_si256(bits, laneWord(kLaneWords.magnitudeBits));
-  __m256i nextLow;
-  __m256i nextHigh;
-  const __m256i fixedLow = fixedPointOfFour(_mm256_castps256_ps128(_mm256_castsi256_ps(magnitudes)),
-                                            _mm256_castsi256_si128(biased), nextLow);
+  // The biased exponent in each upper 16-bit half, times 1233 by a
+  // multiply-add that takes nothing of the lower half.
+  const __m256i numerator =
+      _mm256_sub_epi32(_mm256_set1_epi32(kIndexNumerator),
+                       _mm256_madd_epi16(_mm256_srli_epi32(magnitudes, 7),
+                                         laneWord(kLaneWords.log10Of2In4096ths << 16)));
+  const __m256i unusual =
+      _mm256_or_si256(_mm256_cmpgt_epi32(numerator, _mm256_set1_epi32(kNumeratorAboveNormal)),
+                      _mm256_cmpgt_epi32(_mm256_set1_epi32(kNumeratorBelowNormal), numerator));
+  const __m256i index = _mm256_srli_epi32(numerator, kIndexShift);
+  const __m256i eighth = _mm256_srli_epi32(numerator, kEighthShift);
+  const __m256i higher =
+      _mm256_cmpgt_epi32(numerator, _mm256_set1_epi32(kNumeratorBelowHigherEighths));
+  // The scales' words in the values' order, as doubles of values 0 1 4 5 and 2 3 6 7.
+  const __m256i eighthLow =
+      pickOfSixteen(kEighthLowerWords, kHigherEighthLowerWords, eighth, higher);
+  const __m256i eighthHigh =
+      pickOfSixteen(kEighthUpperWords, kHigherEighthUpperWords, eighth, higher);
+  const __m256i unitHigh = _mm256_permutevar8x32_epi32(load(kUnitUpperWords), index);
+  const __m256i zero = _mm256_setzero_si256();
+  // The magnitudes in that order, off the scales' longer path.
+  const __m256 paired =
+      _mm256_castsi256_ps(_mm256_permute4x64_epi64(magnitudes, _MM_SHUFFLE(3, 1, 2, 0)));
+  __m256d nextLow;
+  __m256d nextHigh;
+  const __m256i fixedLow =
+      fixedPointOfFour(_mm256_castps256_ps128(paired),
+                       _mm256_castsi256_pd(_mm256_unpacklo_epi32(eighthLow, eighthHigh)),
+                       _mm256_castsi256_pd(_mm256_unpacklo_epi32(zero, unitHigh)), nextLow);
   const __m256i fixedHigh =
-      fixedPointOfFour(_mm256_extractf128_ps(_mm256_castsi256_ps(magnitudes), 1),
-                       _mm256_extracti128_si256(biased, 1), nextHigh);
-  // A fraction (after the half) near 0 or, wrapping, near 1 lies near a midpoint.
-  const __m256i fractionMask = laneWord(kLaneWords.fractionMask);
-  const __m256i margin = laneWord(kLaneWords.midpointMargin);
-  const __m256i shifted = _mm256_and_si256(
-      _mm256_add_epi32(_mm256_and_si256(lowWords(fixedLow, fixedHigh), fractionMask), margin),
-      fractionMask);
-  const __m256i decided = _mm256_cmpgt_epi32(shifted, laneWord(kLaneWords.twiceMidpointMargin));
-  if (_mm256_movemask_ps(_mm256_castsi256_ps(decided)) != 0xFF)
+      fixedPointOfFour(_mm256_extractf128_ps(paired, 1),
+                       _mm256_castsi256_pd(_mm256_unpackhi_epi32(eighthLow, eighthHigh)),
+                       _mm256_castsi256_pd(_mm256_unpackhi_epi32(zero, unitHigh)), nextHigh);
+  const __m256i undecided = _mm256_cmpgt_epi32(
+      laneWord(kLaneWords.midpointSpanEnd),
+      _mm256_add_epi32(lowerWords(fixedLow, fixedHigh), laneWord(kLaneWords.midpointMargin)));
+  const __m256i declined = _mm256_or_si256(unusual, undecided);
+  if (!_mm256_testz_si256(declined, declined))
     return false;
-  __m256i digits = lowWords(_mm256_srli_epi64(fixedLow, kFractionBits),
-                            _mm256_srli_epi64(fixedHigh, kFractionBits)); // 1000 … 10000
+  // The digits 1000 … 9999 in both 16-bit halves of each word (its upper
+  // half holds the double's exponent).
+  const __m256i digits =
+      _mm256_shuffle_epi8(upperWords(fixedLow, fixedHigh), load(kLowerHalvesTwice));
 
-  // The exponent: the octave's, one more in its second decade, one more
-  // where rounding carried (9.9995 → 0.1000E+02).
-  const __m256i carried = _mm256_cmpeq_epi32(digits, laneWord(kLaneWords.carriedDigits));
-  digits =
-      _mm256_add_epi32(digits, _mm256_and_si256(carried, laneWord(kLaneWords.carriedCorrection)));
-  const __m256i octave = _mm256_add_epi32(
-      _mm256_srai_epi32(
-          _mm256_madd_epi16(_mm256_sub_epi32(_mm256_permute4x64_epi64(biased, kLaneOrder),
-                                             laneWord(kLaneWords.exponentBias)),
-                            laneWord(kLaneWords.log10Of2In4096ths)),
-          12),
-      laneWord(kLaneWords.one));
+  // The exponent: the octave's, one more in its second decade.
   const __m256i exponent =
-      _mm256_sub_epi32(_mm256_sub_epi32(octave, lowWords(nextLow, nextHigh)), carried);
+      _mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(4 - 8 * kLeastEighth), index),
+                       lowerWords(_mm256_castpd_si256(nextLow), _mm256_castpd_si256(nextHigh)));
 
-  const __m256i high =
+  // The hundreds in the lower half, the rest in the upper: the digits in
+  // the upper half, plus the hundreds times 1 and -100.
+  const __m256i hundreds =
       _mm256_srli_epi16(_mm256_mulhi_epu16(digits, laneWord(kLaneWords.hundredsOfDigits)), 3);
-  const __m256i low =
-      _mm256_sub_epi16(digits, _mm256_mullo_epi16(high, laneWord(kLaneWords.hundreds)));
-  const __m256i digitText =
-      _mm256_add_epi8(tensAndOnes(_mm256_or_si256(high, _mm256_slli_epi32(low, 16))),
-                      laneWord(kLaneWords.zeroCharacters));
-  const __m256i negative = _mm256_srai_epi32(exponent, 31);
+  const __m256i digitValues = tensAndOnes(
+      _mm256_add_epi16(_mm256_andnot_si256(laneWord(kLaneWords.lowHalf), digits),
+                       _mm256_mullo_epi16(hundreds, laneWord(kLaneWords.hundredsApart))));
+  const __m256i negative = _mm256_cmpgt_epi32(zero, exponent);
   const __m256i exponentText = _mm256_add_epi32(
-      _mm256_add_epi32(laneWord(kLaneWords.exponentText),                              // "E+00"
+      _mm256_add_epi32(laneWord(kLaneWords.exponentSign),                              // "0+00"
                        _mm256_and_si256(negative, laneWord(kLaneWords.minusForPlus))), // '+' → '-'
       _mm256_slli_epi32(tensAndOnes(_mm256_abs_epi32(exponent)), 16));
-  // Each value's sign as a byte, all eight in each half.
-  const __m256i signWords = _mm256_srai_epi32(bits, 31);
-  const __m256i signShorts = _mm256_packs_epi32(signWords, signWords);
-  const __m256i signBytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(signShorts, signShorts),
-                                                        _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
-  const __m256i singles =
-      _mm256_xor_si256(load(kSingleCharacters), _mm256_and_si256(signBytes, load(kLeadFlips)));
+  // The two words of each field, the lead's byte turning '0' into '-' for
+  // a negative value, the characters of the digits added last.
+  const __m256i leads = _mm256_add_epi32(
+      _mm256_and_si256(_mm256_cmpgt_epi32(zero, bits), laneWord(kLaneWords.leadFlip)),
+      laneWord(kLaneWords.zeroCharacters << 8));
+  const __m256i leading = _mm256_add_epi32(_mm256_slli_epi32(digitValues, 8), leads);
+  const __m256i trailing = _mm256_add_epi32(_mm256_srli_epi32(digitValues, 24), exponentText);
 
-  for (const StepPiece &piece : kStepPieces[step]) {
-    const __m256i digitBytes = _mm256_shuffle_epi8(
-        _mm256_permutevar8x32_epi32(digitText, load(piece.digitWords)), load(piece.digitBytes));
-    const __m256i exponentBytes =
-        _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(exponentText, load(piece.exponentWords)),
-                            load(piece.exponentBytes));
-    const __m256i singleBytes = _mm256_shuffle_epi8(singles, load(piece.singleBytes));
+  for (const StepPiece &piece : kStepPieces[step])
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(block + piece.offset),
-                        _mm256_or_si256(_mm256_or_si256(digitBytes, exponentBytes), singleBytes));
-  }
+                        pieceText(leading, trailing, piece));
   return true;
 }
 

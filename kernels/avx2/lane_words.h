@@ -30,17 +30,21 @@ struct LaneWords {
   std::int32_t biasedInfinity;
   std::int32_t exponentBias;
   std::int32_t log10Of2In4096ths;
-  std::int32_t fractionMask;
-  std::int32_t midpointMargin;
-  std::int32_t twiceMidpointMargin;
+  std::int32_t midpointMargin;    // in units of 2^-32, plus 2^31 for a signed comparison
+  std::int32_t midpointSpanEnd;   // what a fraction plus that margin must reach
+  std::int32_t lowHalf;           // the low 16 bits of a word
   std::int32_t carriedDigits;     // 10000, a rounding that carried
   std::int32_t carriedCorrection; // from 10000 to 1000
-  std::int32_t tensOfPairs; // in every 16-bit lane: 2^16 / 10, rounded up, of a number below 100
-  std::int32_t tens;        // 10 in every 16-bit lane
+  std::int32_t tensOfPairs;  // in every 16-bit lane: 2^16 / 10, rounded up, of a number below 100
+  std::int32_t tens;         // 10 in every 16-bit lane
+  std::int32_t tensIntoOnes; // 10 × 256 - 1 in every 16-bit lane
   std::int32_t hundredsOfDigits; // 2^19 / 100, rounded up, of a number below 10000
   std::int32_t hundreds;         // 100 in every 16-bit lane
+  std::int32_t hundredsApart;    // 1 in the lower 16-bit lane, -100 in the upper
   std::int32_t exponentText;     // "E+00"
+  std::int32_t exponentSign;     // "0+00": its sign and digits after a digit '0'
   std::int32_t minusForPlus;     // turns the exponent text's '+' into '-'
+  std::int32_t leadFlip;         // turns a lead '0' into '-'
 };
 
 extern const LaneWords kLaneWords;

@@ -106,26 +106,8 @@ __m512i tensAndOnesWide(__m512i pairs) { // each 16-bit lane below 100
   return _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
 }
 
-// The octave scales 10^(4 - E) without a gather, which takes longer than all
-// the rest of a step: 4 - E = 8 a + r (−35 to 41 for the normal floats) as
-// the double nearest 10^(8 a), picked from sixteen, times 10^r (r from 0 to
-// 7, exact), picked from eight. The product is within an ulp or so of
-// kOctaveScales's nearest double, so the scaled value stays off by a few
-// units in its last place, far inside the midpoint margin: the digits of
-// every decided value are the same.
-constexpr int kLeastOctavePower = 4 - octaveDecimalExponent(254);
-constexpr int kGreatestOctavePower = 4 - octaveDecimalExponent(1);
-constexpr int kLeastEighth = kLeastOctavePower >> 3; // rounded down
-static_assert((kGreatestOctavePower >> 3) - kLeastEighth < 16);
-constexpr auto kEighthPowers = [] {
-  std::array<double, 16> powers{};
-  powers.fill(1.0);
-  for (int a = kLeastEighth; a <= kGreatestOctavePower >> 3; ++a)
-    powers[static_cast<std::size_t>(a - kLeastEighth)] = kDoublePowers[8 * a - kMinDoublePower];
-  return powers;
-}();
-constexpr std::array<double, 8> kUnitPowers = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
-
+// The octave scales from the shared tables of 10^(8 a) and 10^r, each
+// picked by one permute of a register pair or a register.
 __m512d octaveScales(__m256i octave) {
   const __m512i power = _mm512_cvtepi32_epi64(_mm256_sub_epi32(_mm256_set1_epi32(4), octave));
   const __m512i eighth =
