@@ -43,7 +43,7 @@ void expectSameLines(const std::vector<float> &values) {
 }
 
 TEST(UsualExponentLines, EveryCountAroundTheBlocks) {
-  // Past two blocks of sixteen lines and the blocks of eight after them.
+  // Past two blocks of sixteen lines and the portable kernel's blocks of four after them.
   for (std::size_t count = 0; count <= 200; ++count) {
     SCOPED_TRACE(count);
     std::vector<float> values;

@@ -9,8 +9,8 @@
 #include <bit>
 #include <cstdint>
 
-// Eight lines (forty values) at a time, eight values a step, by the
-// arithmetic of the SSE2 step: each magnitude times its octave's scale in
+// Sixteen lines (eighty values) at a time, sixteen values a step of two
+// halves of eight, by the arithmetic of the SSE2 step: each magnitude times its octave's scale in
 // doubles, the scale picked from register tables, rounded in fixed point, the
 // values near a midpoint left to the field-by-field path. A field's
 // characters but its point and 'E' are two 32-bit words, one of each field
@@ -19,9 +19,10 @@
 // contiguous in the lines) is composed in 32-byte pieces: for each piece the
 // words it shows are first moved into the halves that show them, then each
 // half's bytes are picked from them, and the point, the 'E', the line end and
-// the lead put in. The step is one long chain of dependent operations, and
-// the processor overlaps only a few steps: what shortens the chain counts
-// more than what it costs besides.
+// the lead put in. Converting eight values is one long chain of dependent
+// operations, and the processor overlaps only a few of them: what shortens
+// the chain counts more than what it costs besides, and two chains go under
+// one branch.
 ZK_BEGIN_TARGET_AVX2
 namespace zk::avx2 {
 
@@ -29,8 +30,8 @@ using namespace kernel_shared;
 
 namespace {
 
-constexpr std::size_t kStep = 8;
-constexpr std::size_t kBlockLines = 8;
+constexpr std::size_t kStep = 8; // a half of a step, whose text the pieces below compose
+constexpr std::size_t kBlockLines = 16;
 constexpr std::size_t kBlockValues = kBlockLines * kUsualFieldsPerLine;
 constexpr std::size_t kSteps = kBlockValues / kStep;
 constexpr std::size_t kPiece = 32;
@@ -242,11 +243,14 @@ __m256i pieceText(__m256i leading, __m256i trailing, const StepPiece &piece) {
   return _mm256_xor_si256(_mm256_shuffle_epi8(slots, load(piece.bytes)), load(piece.characters));
 }
 
-// The text of the block's values `step` × 8 … in the block at `block`, by
-// the step's pieces; false (nothing written) where the SSE2 step would
-// decline one of them.
-bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
-  const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(blockValues + step * kStep));
+// The two words of each field of eight values, and the lanes of those the
+// SSE2 step would decline.
+struct StepWords {
+  __m256i leading, trailing, declined;
+};
+
+StepWords convertEight(const float *values) {
+  const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(values));
   const __m256i magnitudes = _mm256_and_si256(bits, laneWord(kLaneWords.magnitudeBits));
   // The biased exponent in each upper 16-bit half, times 1233 by a
   // multiply-add that takes nothing of the lower half.
@@ -285,8 +289,6 @@ bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
       laneWord(kLaneWords.midpointSpanEnd),
       _mm256_add_epi32(lowerWords(fixedLow, fixedHigh), laneWord(kLaneWords.midpointMargin)));
   const __m256i declined = _mm256_or_si256(unusual, undecided);
-  if (!_mm256_testz_si256(declined, declined))
-    return false;
   // The digits 1000 … 9999 in both 16-bit halves of each word (its upper
   // half holds the double's exponent).
   const __m256i digits =
@@ -317,19 +319,38 @@ bool placeEightFields(const float *blockValues, std::size_t step, char *block) {
   const __m256i leading = _mm256_add_epi32(_mm256_slli_epi32(digitValues, 8), leads);
   const __m256i trailing = _mm256_add_epi32(_mm256_srli_epi32(digitValues, 24), exponentText);
 
+  return {leading, trailing, declined};
+}
+
+// The text of eight values' words, those of the block's values `step` × 8 …,
+// in the block at `block`.
+void storeStep(const StepWords &words, std::size_t step, char *block) {
   for (const StepPiece &piece : kStepPieces[step])
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(block + piece.offset),
-                        pieceText(leading, trailing, piece));
+                        pieceText(words.leading, words.trailing, piece));
+}
+
+// The text of the block's values `pair` × 16 … in the block at `block`;
+// false (nothing written) where the SSE2 step would decline one of them.
+bool placeSixteenFields(const float *blockValues, std::size_t pair, char *block) {
+  const StepWords a = convertEight(blockValues + 2 * kStep * pair);
+  const StepWords b = convertEight(blockValues + 2 * kStep * pair + kStep);
+  const __m256i declined = _mm256_or_si256(a.declined, b.declined);
+  if (!_mm256_testz_si256(declined, declined))
+    return false;
+  storeStep(a, 2 * pair, block);
+  storeStep(b, 2 * pair + 1, block);
   return true;
 }
 
 } // namespace
 
-// The lines after the last whole block of eight by the portable kernel.
+// The lines after the last whole block of sixteen by the portable kernel.
 // Flattened: the steps inlined into the block loop keep their constants
 // and tables at hand from one step to the next.
 [[gnu::flatten]] void writeExponentLines(std::span<const float> values, char *text) {
-  writeBlocksWith<kBlockLines, kStep, placeEightFields, portable::writeExponentLines>(values, text);
+  writeBlocksWith<kBlockLines, 2 * kStep, placeSixteenFields, portable::writeExponentLines>(values,
+                                                                                            text);
 }
 
 } // namespace zk::avx2
