@@ -53,5 +53,19 @@ TEST(IntegerText, WritesTheExtremesAndDigitCountBoundaries) {
     EXPECT_EQ(written(room, c.value), c.expected) << c.value;
 }
 
+// The word's text as it is stored: its `length` characters, whatever follows.
+std::string_view shortWritten(std::array<char, 8> &room, int value) {
+  const ShortInteger number = shortInteger(value);
+  storeText(room.data(), number.text);
+  return {room.data(), number.length};
+}
+
+TEST(IntegerText, ShortTextMatchesToCharsForEveryValueOfFourDigits) {
+  std::array<char, 8> ours{};
+  std::array<char, kLongestInteger> theirs{};
+  for (int value = -9999; value <= 9999; ++value)
+    ASSERT_EQ(shortWritten(ours, value), reference(theirs, value)) << value;
+}
+
 } // namespace
 } // namespace zk
