@@ -1,6 +1,8 @@
 // Decimal text of an int, as std::to_chars writes it, two digits a step from
-// a table: the record section writes millions of small path coordinates, and
-// the general conversion spends more on finding the length than on the digits.
+// a table, and that of an int of at most four digits from one load of a table
+// of their texts: the record section writes millions of small path
+// coordinates, and the general conversion spends more on finding the length
+// than on the digits.
 #pragma once
 
 #include <array>
@@ -49,12 +51,13 @@ inline char *writeInteger(char *out, int value) {
 }
 
 // The text that writeInteger writes for a `value` of at most four digits
-// (|value| < 10000), made in a register without a branch: its characters in
-// the word's low bytes, the first lowest, then bytes to be written over, and
-// their count.
+// (|value| < 10000), made without a branch: whether it has a sign, and its
+// digits in a word's low bytes, the first lowest, then bytes to be written
+// over, and their count.
 struct ShortInteger {
-  std::uint64_t text;
+  std::uint64_t digits;
   unsigned length;
+  unsigned negative;
 };
 
 // The digits of every magnitude below 10000 in the low four bytes, the first
@@ -75,12 +78,11 @@ inline constexpr auto kShortMagnitudes = [] {
 }();
 
 inline ShortInteger shortInteger(int value) {
-  const unsigned sign = static_cast<unsigned>(value) >> 31;
+  const unsigned negative = static_cast<unsigned>(value) >> 31;
   const unsigned magnitude =
-      sign != 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+      negative != 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
   const std::uint64_t digits = kShortMagnitudes[magnitude];
-  const auto length = static_cast<unsigned>(digits >> 32);
-  return {digits << 8 * sign | (std::uint64_t{'-'} & (0 - std::uint64_t{sign})), length + sign};
+  return {digits, static_cast<unsigned>(digits >> 32), negative};
 }
 
 // Stores the eight characters of `text` at `out`, the lowest byte first.
@@ -91,6 +93,16 @@ inline void storeText(char *out, std::uint64_t text) {
     for (int i = 0; i < 8; ++i)
       out[i] = static_cast<char>(text >> 8 * i);
   }
+}
+
+// Stores `number` at `out` (eight characters of room after its sign) and
+// returns the end of its text: the sign is written whatever it is and
+// counted or not, cheaper than shifting it into the word.
+inline char *storeShortInteger(char *out, const ShortInteger &number) {
+  *out = '-';
+  out += number.negative;
+  storeText(out, number.digits);
+  return out + number.length;
 }
 
 } // namespace zk

@@ -166,10 +166,7 @@ char *pathStart(char *out, char kind, int number, char letter) {
 struct ShortCoordinate {
   ShortInteger number;
   explicit ShortCoordinate(int value) : number(shortInteger(value)) {}
-  char *storeAt(char *out) const {
-    storeText(out, number.text);
-    return out + number.length;
-  }
+  char *storeAt(char *out) const { return storeShortInteger(out, number); }
 };
 
 struct AnyCoordinate {
@@ -182,7 +179,7 @@ struct AnyCoordinate {
     return out + length;
   }
 };
-static_assert(kStoredPastEnd >= sizeof(std::uint64_t) && kStoredPastEnd >= kLongestInteger,
+static_assert(kStoredPastEnd >= 1 + sizeof(std::uint64_t) && kStoredPastEnd >= kLongestInteger,
               "a coordinate's whole store fits past a path's end");
 
 // "<command>x y".
