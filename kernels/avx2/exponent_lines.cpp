@@ -9,20 +9,20 @@
 #include <bit>
 #include <cstdint>
 
-// Sixteen lines (eighty values) at a time, sixteen values a step of two
-// halves of eight, by the arithmetic of the SSE2 step: each magnitude times its octave's scale in
-// doubles, the scale picked from register tables, rounded in fixed point, the
-// values near a midpoint left to the field-by-field path. A field's
-// characters but its point and 'E' are two 32-bit words, one of each field
-// of the step in each of two registers. AVX2 permutes bytes only within each
-// 128-bit half of a register, so a step's text (fields and line ends,
-// contiguous in the lines) is composed in 32-byte pieces: for each piece the
-// words it shows are first moved into the halves that show them, then each
-// half's bytes are picked from them, and the point, the 'E', the line end and
-// the lead put in. Converting eight values is one long chain of dependent
-// operations, and the processor overlaps only a few of them: what shortens
-// the chain counts more than what it costs besides, and two chains go under
-// one branch.
+// Sixteen lines (eighty values) at a time, sixteen values a step of two halves
+// of eight, by the arithmetic of the SSE2 step: each magnitude times its
+// octave's scale in doubles, the scale picked from register tables, rounded in
+// fixed point, the values near a midpoint left to the field-by-field path. A
+// field's characters but its point and 'E' are two 32-bit words, and eight
+// values' words fill two registers. AVX2 permutes bytes only within each
+// 128-bit half of a register, so the text of eight values (fields and line
+// ends, contiguous in the lines) is composed in three 32-byte pieces, each from
+// a register of the words of four values: the words a piece shows are first
+// moved into the halves that show them, then each half's bytes are picked from
+// them, and the point, the 'E', the line end and the lead put in. Converting
+// eight values is one long chain of dependent operations, and the processor
+// overlaps only a few of them: what shortens the chain counts more than what it
+// costs besides, and two chains go under one branch.
 ZK_BEGIN_TARGET_AVX2
 namespace zk::avx2 {
 
@@ -44,16 +44,14 @@ constexpr unsigned char kZeroByte = 0x80; // a shuffle index that gives zero
 constexpr int kFieldWord[kUsualFieldWidth] = {0, -1, 0, 0, 0, 1, -1, 1, 1, 1};
 constexpr int kFieldByte[kUsualFieldWidth] = {0, -1, 1, 2, 3, 0, -1, 1, 2, 3};
 
-// One 32-byte piece of a step's text: the word each 32-bit slot takes from
-// the leading words and from the trailing ones, which of the two it keeps
-// (the sign bit set: the trailing), and for each byte where it comes from in
-// its half's slots and the character it is xored with: the point, the 'E',
-// the line end and the lead '0' (which the leading word's byte turns into
-// '-' for a negative value).
+// One 32-byte piece of the text of eight values: the word each 32-bit slot
+// takes from the piece's register (values 2 j to 2 j + 3 of piece j, each
+// value's leading word and then its trailing one), and for each byte where
+// it comes from in its half's slots and the character it is xored with: the
+// point, the 'E', the line end and the lead '0' (which the leading word's
+// byte turns into '-' for a negative value).
 struct StepPiece {
-  std::array<std::uint32_t, 8> leadingWords{};
-  std::array<std::uint32_t, 8> trailingWords{};
-  std::array<std::uint32_t, 8> fromTrailing{};
+  std::array<std::uint32_t, 8> words{};
   std::array<unsigned char, kPiece> bytes{};
   std::array<char, kPiece> characters{};
   std::size_t offset = 0; // in the block
@@ -70,9 +68,10 @@ constexpr std::size_t slotOf(std::uint32_t *words, std::size_t &used, std::uint3
   return used++;
 }
 
-// A step's text runs from its first value's field to the next step's (the
-// last step to the block's end); its pieces start at its start, 32 bytes on,
-// and 32 bytes before its end, so that none writes beyond it.
+// The text of eight values runs from the first one's field to the next
+// eight's (the last eight's to the block's end); its pieces start at its
+// start, 28 bytes on and 32 bytes before its end, so that none writes beyond
+// it, and each shows only the values of its register.
 constexpr auto kStepPieces = [] {
   std::array<std::array<StepPiece, kPiecesPerStep>, kSteps> pieces{};
   for (std::size_t step = 0; step < kSteps; ++step) {
@@ -81,13 +80,13 @@ constexpr auto kStepPieces = [] {
     const std::size_t end = step + 1 < kSteps ? placeOf(first + kStep) : kBlockLines * kLineSize;
     if (end - begin < 2 * kPiece || end - begin > kPiecesPerStep * kPiece)
       throw "a step's text does not take three pieces";
-    const std::size_t offsets[kPiecesPerStep] = {begin, begin + kPiece, end - kPiece};
+    const std::size_t offsets[kPiecesPerStep] = {begin, begin + kPiece - 4, end - kPiece};
     for (std::size_t j = 0; j < kPiecesPerStep; ++j) {
       StepPiece &piece = pieces[step][j];
       piece.offset = offsets[j];
       piece.bytes.fill(kZeroByte);
       for (std::size_t half = 0; half < 2; ++half) {
-        std::uint32_t words[4] = {}; // value v's leading word as v, its trailing one as 8 + v
+        std::uint32_t words[4] = {}; // in the register
         std::size_t used = 0;
         for (std::size_t b = 16 * half; b < 16 * half + 16; ++b) {
           const std::size_t at = piece.offset + b;
@@ -107,16 +106,15 @@ constexpr auto kStepPieces = [] {
           }
           if (p == 0)
             piece.characters[b] = '0';
-          const auto word = static_cast<std::uint32_t>(kStep * kFieldWord[p] + value);
+          if (value < 2 * j || value >= 2 * j + 4)
+            throw "a piece beyond its register's values";
+          const auto word = static_cast<std::uint32_t>(2 * (value - 2 * j) +
+                                                       static_cast<std::size_t>(kFieldWord[p]));
           piece.bytes[b] = static_cast<unsigned char>(4 * slotOf(words, used, word) +
                                                       static_cast<std::size_t>(kFieldByte[p]));
         }
-        for (std::size_t slot = 0; slot < used; ++slot) {
-          const std::uint32_t word = words[slot];
-          const std::size_t lane = 4 * half + slot;
-          (word < kStep ? piece.leadingWords : piece.trailingWords)[lane] = word % kStep;
-          piece.fromTrailing[lane] = word < kStep ? 0 : 0x80000000u;
-        }
+        for (std::size_t slot = 0; slot < used; ++slot)
+          piece.words[4 * half + slot] = words[slot];
       }
     }
   }
@@ -235,12 +233,10 @@ __m256i upperWords(__m256i first, __m256i second) {
 }
 
 // A piece of text from the step's leading and trailing words.
-__m256i pieceText(__m256i leading, __m256i trailing, const StepPiece &piece) {
-  const __m256i slots = _mm256_castps_si256(_mm256_blendv_ps(
-      _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(leading, load(piece.leadingWords))),
-      _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(trailing, load(piece.trailingWords))),
-      _mm256_castsi256_ps(load(piece.fromTrailing))));
-  return _mm256_xor_si256(_mm256_shuffle_epi8(slots, load(piece.bytes)), load(piece.characters));
+__m256i pieceText(__m256i words, const StepPiece &piece) {
+  return _mm256_xor_si256(
+      _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(words, load(piece.words)), load(piece.bytes)),
+      load(piece.characters));
 }
 
 // The two words of each field of eight values, and the lanes of those the
@@ -323,11 +319,18 @@ StepWords convertEight(const float *values) {
 }
 
 // The text of eight values' words, those of the block's values `step` × 8 …,
-// in the block at `block`.
+// in the block at `block`: the words interleaved, values 0 1 and 4 5 in one
+// register and 2 3 and 6 7 in the other, and their halves put together into
+// the pieces' registers, values 0 to 3, 2 to 5 and 4 to 7.
 void storeStep(const StepWords &words, std::size_t step, char *block) {
-  for (const StepPiece &piece : kStepPieces[step])
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(block + piece.offset),
-                        pieceText(words.leading, words.trailing, piece));
+  const __m256i low = _mm256_unpacklo_epi32(words.leading, words.trailing);  // values 0 1, 4 5
+  const __m256i high = _mm256_unpackhi_epi32(words.leading, words.trailing); // values 2 3, 6 7
+  const __m256i byPiece[kPiecesPerStep] = {_mm256_permute2x128_si256(low, high, 0x20),
+                                           _mm256_permute2x128_si256(low, high, 0x12),
+                                           _mm256_permute2x128_si256(low, high, 0x31)};
+  for (std::size_t j = 0; j < kPiecesPerStep; ++j)
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(block + kStepPieces[step][j].offset),
+                        pieceText(byPiece[j], kStepPieces[step][j]));
 }
 
 // The text of the block's values `pair` × 16 … in the block at `block`;
