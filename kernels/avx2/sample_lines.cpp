@@ -97,7 +97,8 @@ bool divideInFloats(__m256i mantissa, __m256i divisorIndex, __m256 &magnitudes) 
   const __m256i picked = _mm256_or_si256(
       _mm256_cmpeq_epi32(_mm256_and_si256(divisorIndex, laneWord(kLaneWords.seven)), divisorIndex),
       _mm256_cmpeq_epi32(mantissa, _mm256_setzero_si256()));
-  if (_mm256_movemask_ps(_mm256_castsi256_ps(picked)) != 0xFF)
+  // Unlikely: so that the usual lines' path is laid out with fewer taken branches.
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(picked)) != 0xFF) [[unlikely]]
     return false;
   magnitudes =
       _mm256_div_ps(_mm256_cvtepi32_ps(mantissa),
@@ -277,7 +278,9 @@ bool valuesOfLine(const unsigned char *columns, __m256 &values) {
   if (!_mm256_testz_si256(outside, outside))
     return false;
   const LineLanes lanes = lanesOf(line);
-  return usualLeadsAndSigns(lanes) && valuesOf(lanes, values);
+  if (!usualLeadsAndSigns(lanes)) [[unlikely]]
+    return false;
+  return valuesOf(lanes, values);
 }
 
 // Two lines ended alike by the same rules as a line alone, one after the
