@@ -9,12 +9,14 @@
 #include "output/section/column_extremes.h"
 #include "output/section/section_layout.h"
 #include "output/section/section_paths.h"
+#include "output/section/section_spool.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -71,6 +73,50 @@ void BM_SectionPaths(benchmark::State &state) {
   reportTimePerField(state, points);
 }
 BENCHMARK(BM_SectionPaths);
+
+// The scratch file of a section whose scale needs every trace: the three
+// panels of 200 traces of 8192 samples each, their components' columns
+// spooled as they are drawn, then read back, in an unnamed file in $TMPDIR
+// (or /tmp), created and closed each time, as a run does once. A field here
+// is one column, written and read.
+void BM_SpoolComponents(benchmark::State &state) {
+  constexpr std::size_t kSpooled = 200 * 3;
+  const std::vector<DrawnComponent> components = drawnComponents();
+  std::int64_t columns = 0;
+  for (std::size_t c = 0; c < kSpooled; ++c)
+    columns += static_cast<std::int64_t>(components[c % components.size()].used);
+  const auto spool = std::make_unique<SectionSpool>();
+  std::array<ColumnExtremes, kSectionColumns> back;
+  for (auto _ : state) {
+    std::string failure;
+    if (!openSpool(*spool, "bench.svg", failure)) {
+      state.SkipWithError(failure.c_str());
+      break;
+    }
+    for (std::size_t c = 0; c < kSpooled; ++c) {
+      const DrawnComponent &component = components[c % components.size()];
+      spoolComponent(*spool, static_cast<std::int32_t>(c / 3), static_cast<std::int32_t>(c % 3),
+                     static_cast<std::int32_t>(kComponentSamples),
+                     {component.columns.data(), component.used});
+    }
+    rewindSpool(*spool);
+    std::int64_t read = 0;
+    SpooledComponent component;
+    for (std::size_t left = spool->components; left > 0; --left) {
+      if (!readSpooledComponent(*spool, component, back))
+        break;
+      read += static_cast<std::int64_t>(component.used);
+      benchmark::DoNotOptimize(back.data());
+    }
+    closeSpool(*spool);
+    if (read != columns) {
+      state.SkipWithError("the scratch file did not give back its columns");
+      break;
+    }
+  }
+  reportTimePerField(state, columns);
+}
+BENCHMARK(BM_SpoolComponents)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace zk

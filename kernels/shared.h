@@ -333,49 +333,6 @@ void rotateInDoubles(const Doubles &h1, const Doubles &h2, const Doubles &cosine
 // ---------------------------------------------------------------------------
 // The record section's columns
 
-// The runs of `kGroup` neighbouring columns, which a kernel steps through
-// together, one lane a column: where each starts in the samples, and the
-// offset of its last sample. Lanes past the last column repeat it; the
-// kernel writes the `used` columns.
-template <std::size_t kGroup> struct ColumnGroup {
-  alignas(64) std::array<std::int32_t, kGroup> starts;
-  alignas(64) std::array<std::int32_t, kGroup> lasts;
-  std::int32_t longest = 0; // samples of the longest run
-  std::int32_t end = 0;     // the samples' count: no read reaches it
-  std::size_t used = 0;     // lanes that are columns
-};
-
-// decimateToColumns by `extremesOf(samples, group, columns of the group)` on
-// `kGroup` columns at a time.
-template <std::size_t kGroup, typename GroupKernel>
-std::size_t decimateInGroups(std::span<const float> samples, std::span<ColumnExtremes> columns,
-                             GroupKernel extremesOf) {
-  const std::size_t count = std::min(samples.size(), columns.size());
-  if (count == 0)
-    return 0;
-  RunStarts runs(samples.size(), count);
-  ColumnGroup<kGroup> group;
-  group.end = static_cast<std::int32_t>(samples.size());
-  for (std::size_t first = 0; first < count; first += kGroup) {
-    const std::size_t used = std::min(kGroup, count - first);
-    group.used = used;
-    std::size_t longest = 0;
-    for (std::size_t lane = 0; lane < used; ++lane) {
-      const std::size_t length = runs.next();
-      group.starts[lane] = static_cast<std::int32_t>(runs.start());
-      group.lasts[lane] = static_cast<std::int32_t>(length - 1);
-      longest = std::max(longest, length);
-    }
-    for (std::size_t lane = used; lane < kGroup; ++lane) {
-      group.starts[lane] = group.starts[used - 1];
-      group.lasts[lane] = group.lasts[used - 1];
-    }
-    group.longest = static_cast<std::int32_t>(longest);
-    extremesOf(samples.data(), group, columns.data() + first);
-  }
-  return count;
-}
-
 // decimateToColumns by `extremesOf(first sample, count, index of the first)`,
 // which gives one run's extremes.
 template <typename RunExtremes>

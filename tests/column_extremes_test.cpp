@@ -101,7 +101,8 @@ TEST(ColumnExtremes, KeepsTheFiniteMinimumAndMaximumOfEachColumn) {
 }
 
 // Each vector kernel against the portable one, bit for bit, on samples with
-// repeated values, zeros of both signs, infinities and NaN, for run lengths
+// repeated values, zeros of both signs, infinities and NaN, and on finite
+// ones with and without the largest floats, for run lengths
 // from below one to several registers and every remainder: a panel's 360
 // columns, a group of columns and one more, and a few columns whose runs are
 // many registers long.
@@ -124,7 +125,20 @@ TEST(ColumnExtremes, VectorKernelsGiveThePortableColumns) {
   for (std::size_t i = 0; i < stepped.size(); ++i)
     stepped[i] =
         pick(random) == 0 ? kNaN : static_cast<float>(std::abs(static_cast<int>(i / 40) - 150));
-  for (const std::vector<float> &samples : {noisy, stepped})
+  // Finite samples, which a vector kernel may take a quicker way than those
+  // with gaps: with the largest floats now and then, whose sums overflow;
+  // and the same without them but for one NaN and one infinity far apart.
+  std::vector<float> finite(16500);
+  for (std::size_t i = 0; i < finite.size(); ++i) {
+    const int p = pick(random);
+    finite[i] = p == 2 ? -0.0f : p == 3 ? 0.0f : static_cast<float>(p % 5) - 2.0f;
+  }
+  std::vector<float> twoGaps = finite;
+  for (std::size_t i = 0; i < finite.size(); i += 97)
+    finite[i] = (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max();
+  twoGaps[5003] = kNaN;
+  twoGaps[12011] = -kInf;
+  for (const std::vector<float> &samples : {noisy, stepped, finite, twoGaps})
     for (const std::size_t columnCount : {360, 17, 7})
       for (const KernelSet *set : vectorKernelSets())
         for (std::size_t count = 0; count <= 16500; count += count < 2000 ? 7 : 997) {

@@ -53,5 +53,18 @@ TEST(IntegerText, WritesTheExtremesAndDigitCountBoundaries) {
     EXPECT_EQ(written(room, c.value), c.expected) << c.value;
 }
 
+// The text as it is stored: its characters, whatever follows.
+std::string_view shortWritten(std::array<char, 9> &room, int value) {
+  return {room.data(), static_cast<std::size_t>(
+                           storeShortInteger(room.data(), shortInteger(value)) - room.data())};
+}
+
+TEST(IntegerText, ShortTextMatchesToCharsForEveryValueOfFourDigits) {
+  std::array<char, 9> ours{};
+  std::array<char, kLongestInteger> theirs{};
+  for (int value = -9999; value <= 9999; ++value)
+    ASSERT_EQ(shortWritten(ours, value), reference(theirs, value)) << value;
+}
+
 } // namespace
 } // namespace zk

@@ -19,10 +19,10 @@ constexpr std::string_view kFar = "2147483647";
 
 // The paths "t7z" and "f7z" written for `columns`, every coordinate cut at
 // ±INT_MAX: x at -INT_MAX, y at -INT_MAX for `low` and +INT_MAX for `high`.
-std::string written(const std::vector<ColumnExtremes> &columns) {
+std::string written(const std::vector<ColumnExtremes> &columns,
+                    const PathMapping &mapping = {-3e9, 0.0, 1.0, 2147483647.0}) {
   std::vector<char> buffer(std::size_t{1} << 17);
   TextSink sink{-1, buffer};
-  const PathMapping mapping{-3e9, 0.0, 1.0, 2147483647.0};
   writeComponentPaths(sink, true, 7, 'z', columns, mapping);
   return {buffer.data(), sink.used};
 }
@@ -75,6 +75,29 @@ TEST(SectionPaths, TheLongestNumbersFitInEveryShapeOfPath) {
 
   EXPECT_EQ(written(zigzag), joined({path("t", wiggle), path("f", fill)}));
   EXPECT_EQ(written(lone), joined({path("t", loneWiggle), path("f", loneFill)}));
+}
+
+// A component whose coordinates all have at most four digits has texts of its
+// own; ±9999.5 rounds to five digits, in x or in y, and takes the general ones.
+TEST(SectionPaths, CoordinatesReadAlikeOnBothSidesOfFourDigits) {
+  struct Case {
+    double offset;
+    float value;
+    std::string_view wiggle;
+    std::string_view fill;
+  };
+  constexpr Case kCases[] = {
+      {0.0, 9999.0f, "M0 -9999L1 9999", "M0 0L0 -9999L0 0L1 0L1 0Z"},
+      {0.0, 9999.5f, "M0 -10000L1 10000", "M0 0L0 -10000L0 0L1 0L1 0Z"},
+      {-9998.0, 7.0f, "M-9998 -7L-9997 7", "M-9998 0L-9998 -7L-9998 0L-9997 0L-9997 0Z"},
+      {-9999.5, 7.0f, "M-10000 -7L-9998 7", "M-10000 0L-10000 -7L-9999 0L-9998 0L-9998 0Z"},
+  };
+  for (const Case &c : kCases) {
+    const std::vector<ColumnExtremes> columns{{-c.value, c.value, 0, 1, false}};
+    EXPECT_EQ(written(columns, {c.offset, 1.0, 1.0, 1e6}),
+              joined({path("t", std::string(c.wiggle)), path("f", std::string(c.fill))}))
+        << c.offset << " " << c.value;
+  }
 }
 
 } // namespace

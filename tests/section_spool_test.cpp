@@ -35,11 +35,12 @@ TEST(SectionSpool, GivesBackEachComponentsColumnsAsTheyWent) {
                                     : static_cast<float>(p) - 20.0f;
   }
   const std::int32_t counts[] = {0, 1, 2, 359, 360, 361, 721, 8192, 16499, kMaxSamples};
+  constexpr std::int32_t kComponents = 90; // about 230 kB
   std::vector<std::vector<ColumnExtremes>> written;
   SectionSpool spool;
   std::string failure;
   ASSERT_TRUE(openSpool(spool, "s.svg", failure)) << failure;
-  for (std::int32_t k = 0; k < 30; ++k) {
+  for (std::int32_t k = 0; k < kComponents; ++k) {
     const std::int32_t count = counts[k % std::size(counts)];
     const std::size_t first = static_cast<std::size_t>(k) * 13;
     const std::span<const float> some = std::span<const float>(samples).subspan(
@@ -51,7 +52,7 @@ TEST(SectionSpool, GivesBackEachComponentsColumnsAsTheyWent) {
   }
   rewindSpool(spool);
   std::array<ColumnExtremes, kSectionColumns> columns;
-  for (std::int32_t k = 0; k < 30; ++k) {
+  for (std::int32_t k = 0; k < kComponents; ++k) {
     SpooledComponent component;
     ASSERT_TRUE(readSpooledComponent(spool, component, columns)) << k;
     EXPECT_EQ(component.trace, k);

@@ -1,6 +1,5 @@
 #include "kernels/avx512/avx512_kernels.h"
 
-#include "kernels/shared.h"
 #include "kernels/target_region.h"
 
 #include <algorithm>
@@ -13,6 +12,10 @@
 // one step of every run, and the portable kernel's comparisons run in all
 // lanes at once rather than a run's lanes being reduced to one (gathers of
 // each lane's next sample measured slower than these loads and shuffles).
+// A group whose samples are all finite, as nearly every one is, needs
+// neither the gaps' checks nor, but in a run's last step, the masks of the
+// runs' ends; it is taken without them, and again with them where a sum of
+// its samples says it held a gap.
 ZK_BEGIN_TARGET_AVX512
 namespace zk::avx512 {
 namespace {
@@ -102,73 +105,191 @@ void storeColumns(const __m512i (&fields)[kFields], std::size_t used, ColumnExtr
   }
 }
 
-void extremesOf(const float *samples, const kernel_shared::ColumnGroup<kLanes> &group,
-                ColumnExtremes *columns) {
-  const __m512 largest = _mm512_set1_ps(std::numeric_limits<float>::max());
-  const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
-  __m512 low = _mm512_set1_ps(std::numeric_limits<float>::infinity());
-  __m512 high = _mm512_set1_ps(-std::numeric_limits<float>::infinity());
-  __m512i lowAt = _mm512_set1_epi32(-1);
-  __m512i highAt = lowAt;
-  __m512i sizes = _mm512_setzero_si512(); // the largest magnitude's bits, NaN beyond infinity
-  __m512i offset = _mm512_set1_epi32(-1);
-  const __m512i lasts = _mm512_load_si512(group.lasts.data());
-  __m512 steps[kLanes];
-  for (std::int32_t block = 0; block < group.longest; block += kLanes) {
-    // Sixteen samples of each run from `block` on, those past its end left
-    // out by the comparisons below; only near the end of the samples are
-    // the loads cut short.
-    if (group.starts[kLanes - 1] + block + kLanes <= group.end) {
-      for (std::size_t c = 0; c < kLanes; ++c)
-        steps[c] = _mm512_loadu_ps(samples + group.starts[c] + block);
-    } else {
-      for (std::size_t c = 0; c < kLanes; ++c) {
-        const std::int32_t from = group.starts[c] + block;
-        const auto left = static_cast<unsigned>(std::clamp(group.end - from, 0, kLanes));
-        steps[c] =
-            _mm512_maskz_loadu_ps(static_cast<__mmask16>(_bzhi_u32(0xFFFF, left)), samples + from);
-      }
-    }
-    transpose(steps);
-    const std::int32_t stepCount = std::min(kLanes, group.longest - block);
-    for (std::int32_t s = 0; s < stepCount; ++s) {
-      const __m512 x = steps[static_cast<std::size_t>(s)];
-      offset = _mm512_add_epi32(offset, _mm512_set1_epi32(1));
-      const __mmask16 inRun = _mm512_cmp_epi32_mask(offset, lasts, _MM_CMPINT_LE);
-      const __m512i size = _mm512_and_si512(_mm512_castps_si512(x), magnitude);
-      sizes = _mm512_mask_max_epi32(sizes, inRun, sizes, size);
-      // Also false for NaN, which fails every comparison.
-      const __mmask16 finite =
-          _mm512_mask_cmp_ps_mask(inRun, _mm512_castsi512_ps(size), largest, _CMP_LE_OQ);
-      // The comparisons are off the chain of extremes, which only the
-      // minimum and the maximum carry.
-      const __mmask16 lower = _mm512_mask_cmp_ps_mask(finite, x, low, _CMP_LT_OQ);
-      const __mmask16 higher = _mm512_mask_cmp_ps_mask(finite, x, high, _CMP_GT_OQ);
-      low = _mm512_mask_min_ps(low, finite, x, low);
-      high = _mm512_mask_max_ps(high, finite, x, high);
-      lowAt = _mm512_mask_mov_epi32(lowAt, lower, offset);
-      highAt = _mm512_mask_mov_epi32(highAt, higher, offset);
+// The runs of sixteen neighbouring columns, one lane a column: where each
+// starts in the samples and the offset of its last sample. Lanes past the
+// last column repeat it; the first `used` are columns.
+struct ColumnRuns {
+  alignas(64) std::int32_t starts[kLanes];
+  __m512i firsts; // the starts, in lanes
+  __m512i lasts;
+  std::int32_t longest;  // samples of the longest run
+  std::int32_t shortest; // and of the shortest
+  std::int32_t end;      // the samples' count: no read reaches it
+  std::size_t used;
+};
+
+// c · size / count rounded down, for the columns c in the lanes: exactly,
+// since below 2^53 a product and a quotient of doubles that are integers
+// round to a value whose truncation is the integer quotient.
+__m512i runStarts(__m512i columns, __m512d size, __m512d count) {
+  const auto quotients = [&](__m256i half) {
+    return _mm512_cvttpd_epi32(_mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(half), size), count));
+  };
+  return _mm512_inserti64x4(_mm512_castsi256_si512(quotients(_mm512_castsi512_si256(columns))),
+                            quotients(_mm512_extracti64x4_epi64(columns, 1)), 1);
+}
+
+// Columns first … first + 15 of `count` over `size` samples, as RunStarts
+// steps through them, without its column-by-column loop.
+ColumnRuns columnRuns(std::size_t first, std::size_t count, std::size_t size) {
+  ColumnRuns runs;
+  runs.used = std::min<std::size_t>(kLanes, count - first);
+  runs.end = static_cast<std::int32_t>(size);
+  const __m512i lanes =
+      _mm512_min_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                       _mm512_set1_epi32(static_cast<std::int32_t>(runs.used - 1)));
+  const __m512i columns =
+      _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<std::int32_t>(first)));
+  const __m512d sizes = _mm512_set1_pd(static_cast<double>(size));
+  const __m512d counts = _mm512_set1_pd(static_cast<double>(count));
+  runs.firsts = runStarts(columns, sizes, counts);
+  const __m512i ends = runStarts(_mm512_add_epi32(columns, _mm512_set1_epi32(1)), sizes, counts);
+  const __m512i lengths = _mm512_sub_epi32(ends, runs.firsts);
+  runs.lasts = _mm512_sub_epi32(lengths, _mm512_set1_epi32(1));
+  runs.longest = _mm512_reduce_max_epi32(lengths);
+  runs.shortest = _mm512_reduce_min_epi32(lengths);
+  _mm512_store_si512(runs.starts, runs.firsts);
+  return runs;
+}
+
+// Sixteen samples of each run from step `block` on, transposed so that
+// steps[s] holds step block + s of every run; those past a run's end are left
+// out by the masks of the steps, and only near the end of the samples are the
+// loads cut short.
+void loadSteps(const float *samples, const ColumnRuns &runs, std::int32_t block,
+               __m512 (&steps)[kLanes]) {
+  if (runs.starts[kLanes - 1] + block + kLanes <= runs.end) {
+    for (std::size_t c = 0; c < kLanes; ++c)
+      steps[c] = _mm512_loadu_ps(samples + runs.starts[c] + block);
+  } else {
+    for (std::size_t c = 0; c < kLanes; ++c) {
+      const std::int32_t from = runs.starts[c] + block;
+      const auto left = static_cast<unsigned>(std::clamp(runs.end - from, 0, kLanes));
+      steps[c] =
+          _mm512_maskz_loadu_ps(static_cast<__mmask16>(_bzhi_u32(0xFFFF, left)), samples + from);
     }
   }
+  transpose(steps);
+}
+
+// Each lane's extremes so far and where they lie, as offsets into its run.
+struct LaneExtremes {
+  __m512 low;
+  __m512 high;
+  __m512i lowAt;
+  __m512i highAt;
+  __m512i offset; // of the latest step
+  // With gaps: the largest magnitude's bits, NaN beyond infinity. Without:
+  // the sum of the samples, which stays finite while they all are (or
+  // overflows, which only sends the group the way of the gaps).
+  __m512i sizes;
+  __m512 sum;
+};
+
+LaneExtremes noSteps() {
+  const __m512 infinity = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+  const __m512i none = _mm512_set1_epi32(-1);
+  return {infinity,
+          _mm512_sub_ps(_mm512_setzero_ps(), infinity),
+          none,
+          none,
+          none,
+          _mm512_setzero_si512(),
+          _mm512_setzero_ps()};
+}
+
+// One step `x` of the lanes in `inRun`. kWithGaps leaves out the samples that
+// are not finite and records them; without it every sample counts, and the
+// sum tells whether that was right.
+template <bool kWithGaps> void takeStep(LaneExtremes &lanes, __m512 x, __mmask16 inRun) {
+  const __m512 largest = _mm512_set1_ps(std::numeric_limits<float>::max());
+  lanes.offset = _mm512_add_epi32(lanes.offset, _mm512_set1_epi32(1));
+  __mmask16 counted = inRun;
+  if constexpr (kWithGaps) {
+    const __m512i size = _mm512_and_si512(_mm512_castps_si512(x), _mm512_set1_epi32(0x7FFFFFFF));
+    lanes.sizes = _mm512_mask_max_epi32(lanes.sizes, inRun, lanes.sizes, size);
+    // Also false for NaN, which fails every comparison.
+    counted = _mm512_mask_cmp_ps_mask(inRun, _mm512_castsi512_ps(size), largest, _CMP_LE_OQ);
+  } else {
+    lanes.sum = _mm512_mask_add_ps(lanes.sum, inRun, lanes.sum, x);
+  }
+  // The comparisons are off the chain of extremes, which only the minimum
+  // and the maximum carry.
+  const __mmask16 lower = _mm512_mask_cmp_ps_mask(counted, x, lanes.low, _CMP_LT_OQ);
+  const __mmask16 higher = _mm512_mask_cmp_ps_mask(counted, x, lanes.high, _CMP_GT_OQ);
+  lanes.low = _mm512_mask_min_ps(lanes.low, counted, x, lanes.low);
+  lanes.high = _mm512_mask_max_ps(lanes.high, counted, x, lanes.high);
+  lanes.lowAt = _mm512_mask_mov_epi32(lanes.lowAt, lower, lanes.offset);
+  lanes.highAt = _mm512_mask_mov_epi32(lanes.highAt, higher, lanes.offset);
+}
+
+// The lanes' extremes over their runs; without kWithGaps false, and nothing
+// stored, where a sample was not finite. The steps every run holds need no
+// mask: with the runs of nearly equal length, all but the last.
+template <bool kWithGaps>
+bool extremesOf(const float *samples, const ColumnRuns &runs, ColumnExtremes *columns) {
+  const __m512i lasts = runs.lasts;
+  const std::int32_t shortest = runs.shortest;
+  LaneExtremes lanes = noSteps();
+  __m512 steps[kLanes];
+  for (std::int32_t block = 0; block < runs.longest; block += kLanes) {
+    loadSteps(samples, runs, block, steps);
+    const std::int32_t stepCount = std::min(kLanes, runs.longest - block);
+    const std::int32_t full = std::clamp(shortest - block, 0, stepCount);
+    std::int32_t s = 0;
+    for (; s < full; ++s)
+      takeStep<kWithGaps>(lanes, steps[static_cast<std::size_t>(s)], 0xFFFF);
+    for (; s < stepCount; ++s) {
+      const __m512i offset = _mm512_add_epi32(lanes.offset, _mm512_set1_epi32(1));
+      takeStep<kWithGaps>(lanes, steps[static_cast<std::size_t>(s)],
+                          _mm512_cmp_epi32_mask(offset, lasts, _MM_CMPINT_LE));
+    }
+  }
+  const __m512 largest = _mm512_set1_ps(std::numeric_limits<float>::max());
+  if constexpr (!kWithGaps)
+    if (_mm512_cmp_ps_mask(_mm512_abs_ps(lanes.sum), largest, _CMP_NLE_UQ) != 0)
+      return false;
   // No finite sample: both extremes 0 at index -1.
-  const __mmask16 some = _mm512_cmpge_epi32_mask(lowAt, _mm512_setzero_si512());
-  const __m512i starts = _mm512_load_si512(group.starts.data());
+  const __mmask16 some = _mm512_cmpge_epi32_mask(lanes.lowAt, _mm512_setzero_si512());
+  const __m512i starts = runs.firsts;
   const __m512i none = _mm512_set1_epi32(-1);
   const __m512i fields[kFields] = {
-      _mm512_maskz_mov_epi32(some, _mm512_castps_si512(low)),
-      _mm512_maskz_mov_epi32(some, _mm512_castps_si512(high)),
-      _mm512_mask_add_epi32(none, some, starts, lowAt),
-      _mm512_mask_add_epi32(none, some, starts, highAt),
-      _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(sizes, _mm512_castps_si512(largest)),
+      _mm512_maskz_mov_epi32(some, _mm512_castps_si512(lanes.low)),
+      _mm512_maskz_mov_epi32(some, _mm512_castps_si512(lanes.high)),
+      _mm512_mask_add_epi32(none, some, starts, lanes.lowAt),
+      _mm512_mask_add_epi32(none, some, starts, lanes.highAt),
+      _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(lanes.sizes, _mm512_castps_si512(largest)),
                              _mm512_set1_epi32(1)),
   };
-  storeColumns(fields, group.used, columns);
+  storeColumns(fields, runs.used, columns);
+  return true;
+}
+
+// Seismograms are finite but for the rare gap: a group is taken without
+// the gaps' checks first, and again with them where it held one. Flattened:
+// the loads, the transposition and the steps in registers, in one body.
+[[gnu::flatten]] void groupExtremes(const float *samples, const ColumnRuns &runs,
+                                    ColumnExtremes *columns) {
+  if (!extremesOf<false>(samples, runs, columns))
+    extremesOf<true>(samples, runs, columns);
 }
 
 } // namespace
 
+// The next group's runs are worked out before this group's extremes, so
+// that their divisions run while the extremes do.
 std::size_t decimateToColumns(std::span<const float> samples, std::span<ColumnExtremes> columns) {
-  return kernel_shared::decimateInGroups<kLanes>(samples, columns, extremesOf);
+  const std::size_t count = std::min(samples.size(), columns.size());
+  if (count == 0)
+    return 0;
+  ColumnRuns runs = columnRuns(0, count, samples.size());
+  for (std::size_t first = 0; first < count; first += kLanes) {
+    const std::size_t next = first + kLanes;
+    const ColumnRuns nextRuns = next < count ? columnRuns(next, count, samples.size()) : runs;
+    groupExtremes(samples.data(), runs, columns.data() + first);
+    runs = nextRuns;
+  }
+  return count;
 }
 
 } // namespace zk::avx512

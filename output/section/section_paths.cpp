@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 namespace zk {
@@ -28,15 +27,6 @@ int nearestInteger(double value) {
   return static_cast<int>((value + kRoundingShift) - kRoundingShift);
 }
 
-// Where a point's "x y" lies in the text of the wiggle, and the length of
-// its x: the fill draws the same points, mostly, and copies their text from
-// there, so that each number is written once.
-struct PointPlace {
-  std::uint16_t offset;
-  std::uint8_t xLength;
-  std::uint8_t length;
-};
-
 // "<command>x y", and "<command>x 0" on the baseline.
 constexpr std::size_t kLongestPoint = 2 + 2 * kLongestInteger;
 constexpr std::size_t kLongestBaselinePoint = 3 + kLongestInteger;
@@ -48,117 +38,60 @@ constexpr std::size_t kLongestStart = kPathId.size() + 2 + kLongestInteger + kPa
 constexpr std::string_view kLoneStroke = "m-20 0h40";
 // The end of a path.
 constexpr std::string_view kPathEnd = "\"/>\n";
-
-// The text of one path, whole in memory before it goes to the file: it is
-// written without a check of its room, which `kRoom` has for the longest such
-// path (and for a copy of kLongestPoint - 1 characters at its end), and the
-// file's writer is called once.
-template <std::size_t kRoom> class PathText {
-public:
-  PathText(char kind, int number, char letter) {
-    append(kPathId);
-    text_[used_++] = kind;
-    used_ = static_cast<std::size_t>(writeInteger(text_.data() + used_, number) - text_.data());
-    text_[used_++] = letter;
-    append(kPathData);
-  }
-  void append(std::string_view part) {
-    std::memcpy(text_.data() + used_, part.data(), part.size());
-    used_ += part.size();
-  }
-  // "<command>x y", and where its "x y" lies.
-  PointPlace point(char command, int x, int y) {
-    char *start = text_.data() + used_;
-    *start = command;
-    char *out = writeInteger(start + 1, x);
-    const auto xLength = static_cast<std::uint8_t>(out - start - 1);
-    *out++ = ' ';
-    out = writeInteger(out, y);
-    const PointPlace place{static_cast<std::uint16_t>(used_ + 1), xLength,
-                           static_cast<std::uint8_t>(out - start - 1)};
-    used_ = static_cast<std::size_t>(out - text_.data());
-    return place;
-  }
-  // "<command>" and a point's text of `length` characters, copied whole
-  // from `text` (which has kLongestPoint - 1 characters of room) whatever
-  // its length.
-  void point(char command, const char *text, std::size_t length) {
-    text_[used_] = command;
-    std::memcpy(text_.data() + used_ + 1, text, kLongestPoint - 1);
-    used_ += 1 + length;
-  }
-  // "<command>x 0" for a point's text whose x has `xLength` characters: the
-  // whole text is copied and its y written over.
-  void pointOnBaseline(char command, const char *text, std::size_t xLength) {
-    point(command, text, xLength);
-    text_[used_++] = ' ';
-    text_[used_++] = '0';
-  }
-  // "L" and a point's text where it lies above the baseline, or else "Lx 0":
-  // the whole text is copied, the character after its x's blank chosen
-  // and the length, without a branch on the choice, which follows the line
-  // across the baseline.
-  void pointAboveOrOnBaseline(const char *text, PointPlace place, bool above) {
-    const std::size_t yAt = used_ + 2 + place.xLength;
-    point('L', text, above ? place.length : place.xLength + 2u);
-    text_[yAt] = above ? text_[yAt] : '0';
-  }
-  const char *data() const { return text_.data(); }
-  void writeTo(TextSink &sink) {
-    append(kPathEnd);
-    writeTexts(sink, {{text_.data(), used_}});
-  }
-
-private:
-  std::array<char, kRoom> text_;
-  std::size_t used_ = 0;
-};
+// A number's text is stored whole, as many characters as its longest text,
+// whatever its length: the room past the end of a path that this may take.
+constexpr std::size_t kStoredPastEnd = 16;
 
 // The room of each path: per point its own text and the most that may come
 // with it (the wiggle's stroke of a lone point; the fill's crossing of the
 // baseline before it and its subpath's close after it).
-constexpr std::size_t kWiggleRoom =
-    kLongestStart + 2 * kSectionColumns * (kLongestPoint + kLoneStroke.size()) + kPathEnd.size();
+constexpr std::size_t kWiggleRoom = kLongestStart +
+                                    2 * kSectionColumns * (kLongestPoint + kLoneStroke.size()) +
+                                    kPathEnd.size() + kStoredPastEnd;
 constexpr std::size_t kFillRoom =
     kLongestStart + 2 * kSectionColumns * (2 * kLongestBaselinePoint + kLongestPoint + 1) +
-    kPathEnd.size() + kLongestPoint;
-static_assert(kWiggleRoom <= std::numeric_limits<decltype(PointPlace::offset)>::max(),
-              "a point's place in the wiggle's text fits its offset");
+    kPathEnd.size() + kStoredPastEnd;
 
-// A point of the path in path units; `first` starts a subpath. (No member
-// initializers: a component's array is filled before it is read.)
-struct PathPoint {
-  int x;
-  int y;
-  bool first;
+// The decimated columns' points in path units, up to two a column (where its
+// extremes lie, in the order of time), and the ends of their subpaths. (No
+// member initializers: a component's arrays are filled before they are read.)
+struct PathPoints {
+  std::array<int, 2 * kSectionColumns> x;
+  std::array<int, 2 * kSectionColumns> y;
+  std::array<std::uint16_t, kSectionColumns> subpathEnds;
+  std::size_t subpaths;
+  bool allShort; // every coordinate has at most four digits
 };
-
-// Up to two points a column: where its extremes lie, in the order of time.
-using PathPoints = std::array<PathPoint, 2 * kSectionColumns>;
 
 // The path units of both extremes of every column, drawn or not, the
 // column's two in the two lanes of a vector: without a branch, so that the
 // doubles work of one column waits neither on the others nor on a
 // mispredicted choice of which extreme comes first; that choice is made
-// afterwards, on the integers.
+// afterwards, on the integers. Returns whether every unit has at most four
+// digits.
 struct ColumnUnits {
   std::array<std::array<int, 2>, kSectionColumns> x; // of low, high
   std::array<std::array<int, 2>, kSectionColumns> y;
 };
 
-void columnUnits(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
+bool columnUnits(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
                  ColumnUnits &units) {
   using Doubles = double __attribute__((vector_size(16)));
   using Ints = std::int32_t __attribute__((vector_size(8)));
   using Floats = float __attribute__((vector_size(8)));
   const Doubles limit = {mapping.limit, mapping.limit};
   const Doubles zero = {0.0, 0.0};
+  Doubles lowest = zero;
+  Doubles highest = zero;
   const auto unit = [&](Doubles value) {
-    // NaN fails every comparison and is 0. The rounding is nearestInteger's.
-    const Doubles cut = value > limit    ? limit
-                        : value < -limit ? -limit
-                        : value == value ? value
-                                         : zero;
+    // NaN is 0, then the cut as one maximum and one minimum, each of which
+    // gives its second operand where a comparison with NaN would fail (one
+    // instruction on x86-64). The rounding is nearestInteger's.
+    const Doubles number = value == value ? value : zero;
+    const Doubles above = number > -limit ? number : -limit;
+    const Doubles cut = above < limit ? above : limit;
+    lowest = lowest < cut ? lowest : cut;
+    highest = highest > cut ? highest : cut;
     return __builtin_convertvector((cut + kRoundingShift) - kRoundingShift, Ints);
   };
   for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -170,37 +103,157 @@ void columnUnits(std::span<const ColumnExtremes> columns, const PathMapping &map
     std::memcpy(units.x[c].data(), &x, sizeof x);
     std::memcpy(units.y[c].data(), &y, sizeof y);
   }
+  // ±9999.5 and beyond round to five digits.
+  constexpr double kShortest = 9999.5;
+  return std::max(highest[0], highest[1]) < kShortest &&
+         std::min(lowest[0], lowest[1]) > -kShortest;
 }
 
-// The points of the decimated columns (at most kSectionColumns), their count
-// returned; a gap or a column without a finite sample ends a subpath. (Both
-// of a column's points are stored, the second counted only where it is one.)
-std::size_t collectPoints(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
-                          PathPoints &points) {
+// The points of the decimated columns (at most kSectionColumns); a gap or a
+// column without a finite sample ends a subpath. (Both of a column's points
+// are stored, the second counted only where it is one.)
+void collectPoints(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
+                   PathPoints &points) {
   columns = columns.first(std::min(columns.size(), kSectionColumns));
   ColumnUnits units;
-  columnUnits(columns, mapping, units);
+  points.allShort = columnUnits(columns, mapping, units);
+  points.subpaths = 0;
   std::size_t used = 0;
-  bool first = true;
+  std::size_t start = 0;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const ColumnExtremes &column = columns[c];
     if (column.gap || column.lowIndex < 0) {
-      first = true;
+      if (used > start)
+        points.subpathEnds[points.subpaths++] = static_cast<std::uint16_t>(used);
+      start = used;
       continue;
     }
-    const bool lowFirst = column.lowIndex <= column.highIndex;
-    const std::size_t earlier = lowFirst ? 0 : 1;
-    points[used] = {units.x[c][earlier], units.y[c][earlier], first};
-    points[used + 1] = {units.x[c][1 - earlier], units.y[c][1 - earlier], false};
+    const std::size_t earlier = column.lowIndex <= column.highIndex ? 0 : 1;
+    points.x[used] = units.x[c][earlier];
+    points.y[used] = units.y[c][earlier];
+    points.x[used + 1] = units.x[c][1 - earlier];
+    points.y[used + 1] = units.y[c][1 - earlier];
     used += column.lowIndex != column.highIndex ? 2 : 1;
-    first = false;
   }
-  return used;
+  if (used > start)
+    points.subpathEnds[points.subpaths++] = static_cast<std::uint16_t>(used);
 }
 
-// Whether point `i` of `count` is the last of its subpath.
-bool endsSubpath(const PathPoints &points, std::size_t i, std::size_t count) {
-  return i + 1 == count || points[i + 1].first;
+// The text of a path is written whole in memory before it goes to the file,
+// through cursors and without a check of its room, which each path's buffer
+// has for the longest such path; the file's writer is called once. The
+// cursors are local pointers rather than members of a buffer's record: a
+// member would go to memory and back after every character stored, which
+// may alias it.
+
+char *put(char *out, std::string_view part) {
+  std::memcpy(out, part.data(), part.size());
+  return out + part.size();
+}
+
+// "<path id="<kind><number><letter>" d="".
+char *pathStart(char *out, char kind, int number, char letter) {
+  out = put(out, kPathId);
+  *out++ = kind;
+  out = writeInteger(out, number);
+  *out++ = letter;
+  return put(out, kPathData);
+}
+
+// A coordinate's text, made once and stored in both paths. Where every
+// coordinate of a component has at most four digits, it is a word made
+// without a branch on its length; else the general text.
+struct ShortCoordinate {
+  ShortInteger number;
+  explicit ShortCoordinate(int value) : number(shortInteger(value)) {}
+  char *storeAt(char *out) const { return storeShortInteger(out, number); }
+};
+
+struct AnyCoordinate {
+  std::array<char, kLongestInteger> text;
+  std::size_t length;
+  explicit AnyCoordinate(int value)
+      : length(static_cast<std::size_t>(writeInteger(text.data(), value) - text.data())) {}
+  char *storeAt(char *out) const {
+    std::memcpy(out, text.data(), text.size());
+    return out + length;
+  }
+};
+static_assert(kStoredPastEnd >= 1 + sizeof(std::uint64_t) && kStoredPastEnd >= kLongestInteger,
+              "a coordinate's whole store fits past a path's end");
+
+// "<command>x y".
+template <typename Coordinate>
+char *point(char *out, char command, const Coordinate &x, const Coordinate &y) {
+  *out = command;
+  out = x.storeAt(out + 1);
+  *out = ' ';
+  return y.storeAt(out + 1);
+}
+
+// "<command>x 0".
+template <typename Coordinate> char *pointOnBaseline(char *out, char command, const Coordinate &x) {
+  *out = command;
+  out = x.storeAt(out + 1);
+  out[0] = ' ';
+  out[1] = '0';
+  return out + 2;
+}
+
+// Each subpath starts and ends on the baseline, and a line that crosses it is
+// cut there, so that nothing below it is filled. The two paths are written
+// side by side, each coordinate's text made once for both.
+template <typename Coordinate, bool kFill>
+void writePaths(TextSink &out, int number, char letter, const PathPoints &points) {
+  std::array<char, kWiggleRoom> wiggle;
+  std::array<char, kFillRoom> area;
+  char *const wiggleText = wiggle.data();
+  char *const areaText = area.data();
+  char *line = pathStart(wiggleText, 't', number, letter);
+  char *lobes = pathStart(areaText, 'f', number, letter);
+  const Coordinate zero(0);
+  std::size_t start = 0;
+  for (std::size_t s = 0; s < points.subpaths; ++s) {
+    const std::size_t end = points.subpathEnds[s];
+    Coordinate x(points.x[start]);
+    const Coordinate firstY(points.y[start]);
+    line = point(line, 'M', x, firstY);
+    // A lone point is drawn as a short level stroke through it.
+    if (end - start == 1)
+      line = put(line, kLoneStroke);
+    if constexpr (kFill) {
+      lobes = pointOnBaseline(lobes, 'M', x);
+      lobes = point(lobes, 'L', x, points.y[start] < 0 ? firstY : zero);
+    }
+    for (std::size_t i = start + 1; i < end; ++i) {
+      const int lastY = points.y[i - 1];
+      const int y = points.y[i];
+      if (kFill && ((lastY < 0 && y > 0) || (lastY > 0 && y < 0))) {
+        // In doubles, where the differences of any two ints are exact.
+        const double toY = lastY;
+        const double lastX = points.x[i - 1];
+        const double crossing =
+            lastX + (static_cast<double>(points.x[i]) - lastX) * (toY / (toY - y));
+        lobes = pointOnBaseline(lobes, 'L', Coordinate(nearestInteger(crossing)));
+      }
+      x = Coordinate(points.x[i]);
+      const Coordinate text(y);
+      line = point(line, 'L', x, text);
+      if constexpr (kFill)
+        lobes = point(lobes, 'L', x, y < 0 ? text : zero);
+    }
+    if constexpr (kFill) {
+      lobes = pointOnBaseline(lobes, 'L', x);
+      *lobes++ = 'Z';
+    }
+    start = end;
+  }
+  line = put(line, kPathEnd);
+  writeTexts(out, {{wiggleText, static_cast<std::size_t>(line - wiggleText)}});
+  if constexpr (!kFill)
+    return;
+  lobes = put(lobes, kPathEnd);
+  writeTexts(out, {{areaText, static_cast<std::size_t>(lobes - areaText)}});
 }
 
 } // namespace
@@ -231,47 +284,15 @@ PathMapping pathMapping(const SectionFrame &frame, const SectionTraces &traces, 
   return mapping;
 }
 
-// Each subpath starts and ends on the baseline, and a line that crosses it is
-// cut there, so that nothing below it is filled.
 void writeComponentPaths(TextSink &out, bool fill, int number, char letter,
                          std::span<const ColumnExtremes> columns, const PathMapping &mapping) {
   PathPoints points;
-  const std::size_t count = collectPoints(columns, mapping, points);
-  std::array<PointPlace, 2 * kSectionColumns> places;
-  PathText<kWiggleRoom> wiggle('t', number, letter);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto [x, y, first] = points[i];
-    places[i] = wiggle.point(first ? 'M' : 'L', x, y);
-    // A lone point is drawn as a short level stroke through it.
-    if (first && endsSubpath(points, i, count))
-      wiggle.append(kLoneStroke);
-  }
-  wiggle.writeTo(out);
-  if (!fill)
-    return;
-  PathText<kFillRoom> path('f', number, letter);
-  int lastX = 0;
-  int lastY = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto [x, y, first] = points[i];
-    const char *text = wiggle.data() + places[i].offset;
-    if (first) {
-      path.pointOnBaseline('M', text, places[i].xLength);
-    } else if ((lastY < 0 && y > 0) || (lastY > 0 && y < 0)) {
-      // In doubles, where the differences of any two ints are exact.
-      const double toY = lastY;
-      const double crossing = lastX + (static_cast<double>(x) - lastX) * (toY / (toY - y));
-      path.point('L', nearestInteger(crossing), 0);
-    }
-    path.pointAboveOrOnBaseline(text, places[i], y < 0);
-    lastX = x;
-    lastY = y;
-    if (endsSubpath(points, i, count)) {
-      path.pointOnBaseline('L', text, places[i].xLength);
-      path.append("Z");
-    }
-  }
-  path.writeTo(out);
+  collectPoints(columns, mapping, points);
+  const auto write =
+      points.allShort
+          ? (fill ? writePaths<ShortCoordinate, true> : writePaths<ShortCoordinate, false>)
+          : (fill ? writePaths<AnyCoordinate, true> : writePaths<AnyCoordinate, false>);
+  write(out, number, letter, points);
 }
 
 } // namespace zk

@@ -33,8 +33,6 @@ constexpr std::uint8_t kGapBit = 0x80;
 constexpr std::uint8_t kNoFiniteSample = 0xFF; // as the low offset
 static_assert((kMaxSamples + kSectionColumns - 1) / kSectionColumns < kGapBit,
               "a column's run fits the offsets");
-// Columns encoded or decoded a batch at a time.
-constexpr std::size_t kBatchColumns = 64;
 
 std::int32_t nextStart(RunStarts &runs) {
   runs.next();
@@ -85,27 +83,25 @@ void spoolWrite(SectionSpool &spool, const void *data, std::size_t size) {
   spool.used += size;
 }
 
-// Fills `data` with the next `size` bytes, from the buffer and read(2) into
-// it as it runs out; false at the end of the file or a failure.
-bool spoolRead(SectionSpool &spool, void *data, std::size_t size) {
-  auto *const bytes = static_cast<char *>(data);
-  std::size_t done = 0;
-  while (spool.error == 0 && done < size) {
-    if (spool.taken == spool.used) {
-      const ssize_t got = ::read(spool.descriptor, spool.buffer.data(), spool.buffer.size());
-      if (got < 0 && errno == EINTR)
-        continue;
-      if (got <= 0) {
-        spool.error = got < 0 ? errno : EIO;
-        break;
-      }
-      spool.taken = 0;
-      spool.used = static_cast<std::size_t>(got);
+// At least `size` bytes read back and not yet handed out at
+// buffer[taken, used), read(2) into the buffer behind the few left there;
+// false at the end of the file or a failure.
+bool spoolHolds(SectionSpool &spool, std::size_t size) {
+  if (spool.used - spool.taken >= size)
+    return true;
+  std::memmove(spool.buffer.data(), spool.buffer.data() + spool.taken, spool.used - spool.taken);
+  spool.used -= spool.taken;
+  spool.taken = 0;
+  while (spool.error == 0 && spool.used < size) {
+    const ssize_t got = ::read(spool.descriptor, spool.buffer.data() + spool.used,
+                               spool.buffer.size() - spool.used);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      spool.error = got < 0 ? errno : EIO;
+      break;
     }
-    const std::size_t part = std::min(size - done, spool.used - spool.taken);
-    std::memcpy(bytes + done, spool.buffer.data() + spool.taken, part);
-    spool.taken += part;
-    done += part;
+    spool.used += static_cast<std::size_t>(got);
   }
   return spool.error == 0;
 }
@@ -128,18 +124,26 @@ bool openSpool(SectionSpool &spool, const std::string &path, std::string &failur
   return true;
 }
 
+// The columns go straight into the buffer, as many as it has room for at a
+// time.
 void spoolComponent(SectionSpool &spool, std::int32_t trace, std::int32_t panel,
                     std::int32_t samples, std::span<const ColumnExtremes> columns) {
   const auto count = static_cast<std::int32_t>(columns.size());
   const SpoolRecord record{trace, panel, count, samples};
   spoolWrite(spool, &record, sizeof record);
-  std::array<char, kBatchColumns * kColumnBytes> batch;
   RunStarts runs(static_cast<std::size_t>(samples), columns.size());
-  for (std::size_t done = 0; done < columns.size(); done += kBatchColumns) {
-    const std::size_t part = std::min(kBatchColumns, columns.size() - done);
-    for (std::size_t i = 0; i < part; ++i)
-      encodeColumn(columns[done + i], nextStart(runs), batch.data() + i * kColumnBytes);
-    spoolWrite(spool, batch.data(), part * kColumnBytes);
+  for (std::size_t done = 0; done < columns.size();) {
+    if (spool.buffer.size() - spool.used < kColumnBytes)
+      flushSpool(spool);
+    const std::size_t part =
+        std::min((spool.buffer.size() - spool.used) / kColumnBytes, columns.size() - done);
+    char *out = spool.buffer.data() + spool.used;
+    for (const ColumnExtremes &column : columns.subspan(done, part)) {
+      encodeColumn(column, nextStart(runs), out);
+      out += kColumnBytes;
+    }
+    spool.used += part * kColumnBytes;
+    done += part;
   }
   ++spool.components;
 }
@@ -154,21 +158,28 @@ void rewindSpool(SectionSpool &spool) {
 bool readSpooledComponent(SectionSpool &spool, SpooledComponent &component,
                           std::span<ColumnExtremes> columns) {
   SpoolRecord record;
-  if (!spoolRead(spool, &record, sizeof record))
+  if (!spoolHolds(spool, sizeof record))
     return false;
+  std::memcpy(&record, spool.buffer.data() + spool.taken, sizeof record);
+  spool.taken += sizeof record;
   const std::int32_t room = static_cast<std::int32_t>(columns.size());
   component.trace = record.trace;
   component.panel = record.panel;
   component.used = static_cast<std::size_t>(std::clamp<std::int32_t>(record.columns, 0, room));
-  std::array<char, kBatchColumns * kColumnBytes> batch;
   RunStarts runs(static_cast<std::size_t>(std::max(record.samples, 0)),
                  static_cast<std::size_t>(std::max(record.columns, 0)));
-  for (std::size_t done = 0; done < component.used; done += kBatchColumns) {
-    const std::size_t part = std::min(kBatchColumns, component.used - done);
-    if (!spoolRead(spool, batch.data(), part * kColumnBytes))
+  for (std::size_t done = 0; done < component.used;) {
+    if (!spoolHolds(spool, kColumnBytes))
       return false;
-    for (std::size_t i = 0; i < part; ++i)
-      columns[done + i] = decodeColumn(batch.data() + i * kColumnBytes, nextStart(runs));
+    const std::size_t part =
+        std::min((spool.used - spool.taken) / kColumnBytes, component.used - done);
+    const char *in = spool.buffer.data() + spool.taken;
+    for (ColumnExtremes &column : columns.subspan(done, part)) {
+      column = decodeColumn(in, nextStart(runs));
+      in += kColumnBytes;
+    }
+    spool.taken += part * kColumnBytes;
+    done += part;
   }
   return true;
 }

@@ -14,13 +14,14 @@
 
 namespace zk {
 
-// Components pass through `buffer` both ways, two of them a system call
-// where each would take two.
+// Components pass through `buffer` both ways, about eighteen of a panel's
+// 360 columns to a system call: the scratch file's system calls cost the
+// section more than its columns' bytes.
 struct SectionSpool {
   int descriptor = -1;
   std::size_t components = 0; // in the file
   int error = 0;              // errno of the first failure, 0 while all went well
-  std::array<char, std::size_t{1} << 14> buffer;
+  std::array<char, std::size_t{1} << 16> buffer;
   std::size_t used = 0;  // bytes in `buffer`: waiting to be written, or read back
   std::size_t taken = 0; // of those read back, the ones already handed out
 };
