@@ -23,7 +23,6 @@ const LaneWords kLaneWords = {
     .blanks = inEveryByte(' '),
     .pluses = inEveryByte('+'),
     .minuses = inEveryByte('-'),
-    .lineEnds = inEveryByte('\n'),
     .nines = inEveryByte(9),
     .one = 1,
     .decimals = kDecimals,

@@ -16,7 +16,6 @@ struct LaneWords {
   std::int32_t blanks;
   std::int32_t pluses;
   std::int32_t minuses;
-  std::int32_t lineEnds;
   std::int32_t nines; // 9 in every byte
   std::int32_t one;
 

@@ -56,6 +56,8 @@ constexpr Source amplitudeSource(std::size_t k) {
 }
 inline constexpr Source kSources[3] = {amplitudeSource(0), amplitudeSource(1), amplitudeSource(2)};
 inline constexpr Source kHead = {0, 0, {kTimeField, kNoField}};
+// The first two sources are 32 columns each in a row, one load each; the
+// last ends with the line, its halves overlapping.
 static_assert(kSources[0].low + 16 == kSources[0].high && kSources[1].low + 16 == kSources[1].high);
 static_assert(kSources[2].high + 16 == kLineWidth);
 
@@ -158,10 +160,17 @@ template <typename Value> constexpr std::array<Value, 8> perLane(Value amplitude
 inline constexpr auto kWholeScale = perLane<std::uint32_t>(0, 10000);
 inline constexpr auto kMinusSignBytes = perLane<std::uint32_t>(0x00FF0000, 0x00FFFFFF);
 inline constexpr auto kExponentLanes = perLane<std::uint32_t>(0xFFFFFFFF, 0);
-// An amplitude's lead is '0' or '-', its exponent's sign '+' or '-': the
-// upper bytes' characters other than '-', and the bytes that are neither.
-inline constexpr auto kOtherLeadAndSign = perLane<std::uint32_t>('+' << 24 | '0' << 16, 0);
-inline constexpr auto kNoLeadOrSign = perLane<std::uint32_t>(0x0000FFFF, 0xFFFFFFFF);
+// An amplitude's lead is '0' or '-', its exponent's sign '+' or '-'. The
+// column ranges leave '-' to '0' for the lead, of which '.' and '/' have
+// bit 1 set, and '+' to '-' for the sign, of which ',' has bit 0 clear: the
+// bits that must be clear once the sign's bit 0 is flipped.
+inline constexpr auto kLeadAndSignFlip = perLane<std::uint32_t>(0x01000000, 0);
+inline constexpr auto kLeadAndSignBits = perLane<std::uint32_t>(0x01020000, 0);
+static_assert(kRanges.low[kFirstAmplitudeStart] == '-' && kRanges.span[kFirstAmplitudeStart] == 3);
+static_assert(kRanges.low[kFirstAmplitudeStart + 7] == '+' &&
+              kRanges.span[kFirstAmplitudeStart + 7] == 2);
+static_assert(((('-' | '0') & 0x02) == 0) && ('.' & '/' & 0x02) != 0);
+static_assert(('+' & '-' & 0x01) != 0 && (',' & 0x01) == 0);
 // From the rounding's lanes to the amplitudes in order, then the time.
 inline constexpr auto kStoreOrder = [] {
   std::array<std::int32_t, 8> order{};
@@ -170,8 +179,46 @@ inline constexpr auto kStoreOrder = [] {
   return order;
 }();
 
-// The time's columns before the point, and those of them after the first.
-inline constexpr unsigned kTimeLeads = 0x7u << kTimeStart;
-inline constexpr unsigned kTimeLeadFollowers = 0x6u << kTimeStart;
+// The divisors 10^3 … 10^10 of the mantissas, picked by 1 − e for the
+// signed exponents e from −6 to +1, the listing's usual ones, where the
+// power of ten, e − 4, is a negative one that is a float.
+inline constexpr int kFirstDivisorPower = 3;
+inline constexpr auto kDivisors = [] {
+  std::array<float, 8> divisors{};
+  for (std::size_t i = 0; i < divisors.size(); ++i)
+    divisors[i] = short_decimal_detail::kFloatPowers[kFirstDivisorPower + i];
+  return divisors;
+}();
+static_assert(kFirstDivisorPower + 7 == short_decimal_detail::kMaxExactFloatPower);
+
+// The time's three columns before the point, by kind: each column a class
+// of two bits (blank, sign, digit, other), the first column's the highest,
+// and the patterns of blanks, then an optional sign, then digits.
+enum LeadClass : unsigned { kBlank, kSign, kDigit, kOther };
+inline constexpr auto kLeadClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  classes.fill(kOther);
+  classes[' '] = kBlank;
+  classes['+'] = classes['-'] = kSign;
+  for (char digit = '0'; digit <= '9'; ++digit)
+    classes[static_cast<unsigned char>(digit)] = kDigit;
+  return classes;
+}();
+inline constexpr std::uint64_t kUsualTimeLeads = [] {
+  std::uint64_t patterns = 0;
+  for (unsigned pattern = 0; pattern < 64; ++pattern) {
+    const unsigned columns[3] = {pattern >> 4, pattern >> 2 & 3, pattern & 3};
+    std::size_t i = 0;
+    while (i < 3 && columns[i] == kBlank)
+      ++i;
+    if (i < 3 && columns[i] == kSign)
+      ++i;
+    while (i < 3 && columns[i] == kDigit)
+      ++i;
+    if (i == 3)
+      patterns |= std::uint64_t{1} << pattern;
+  }
+  return patterns;
+}();
 
 } // namespace zk::avx2::line_layout

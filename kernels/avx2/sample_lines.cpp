@@ -12,12 +12,14 @@
 // within each 128-bit half of a register, so the line is loaded as three
 // registers whose halves hold two neighbouring amplitudes each (16 columns
 // take one whole amplitude), plus its first 16 columns for the time. The
-// three are checked against the per-column ranges; one byte shuffle of each
-// half gathers every field's digits, exponent, lead and sign into a 64-bit
-// lane, and two multiply-adds make them integers. The fields are rounded in
-// lanes as the short conversion does: where every power of ten is a float,
-// by the same float operations; otherwise in doubles, the mantissa times the
-// double nearest 10^power, taken when no float midpoint lies within the
+// three are checked against the per-column ranges, the time's columns
+// before the point in the general registers; one byte shuffle of each half
+// gathers every field's digits, exponent, lead and sign into a 64-bit lane,
+// and two multiply-adds make them integers. The fields are rounded in lanes
+// as the short conversion does: where every power of ten is a float, by the
+// same float operations (for the listing's usual exponents a division by a
+// power picked from one register); otherwise in doubles, the mantissa times
+// the double nearest 10^power, taken when no float midpoint lies within the
 // product's error and the value is a normal float. A line with a field that
 // is neither goes to the portable path, which decides it as ever.
 ZK_BEGIN_TARGET_AVX2
@@ -46,6 +48,8 @@ template <typename Table> __m256i load(const Table &table) {
 }
 
 __m256i loadSource(const unsigned char *columns, const Source &source) {
+  if (source.high == source.low + 16)
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columns + source.low));
   return _mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(columns + source.high),
                              reinterpret_cast<const __m128i *>(columns + source.low));
 }
@@ -75,25 +79,31 @@ __m256i outsideRanges(const LineColumns &line) {
                          outsideRanges(line.sources[2], kSourceRanges[2]));
 }
 
-// Whether the heads' first columns are no line ends and the time's columns
-// before the point are blanks, then an optional sign, then digits (no blank
-// or sign after anything but a blank). `firsts` marks the heads' first
-// columns: bit 0 for a head in the low half, bit 16 for one in the high half.
-bool timeLeadsUsual(__m256i heads, unsigned firsts) {
-  const auto maskOf = [](__m256i bytes) {
-    return static_cast<unsigned>(_mm256_movemask_epi8(bytes));
-  };
-  const unsigned blanks = maskOf(_mm256_cmpeq_epi8(heads, laneWord(kLaneWords.blanks)));
-  const unsigned signs =
-      maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(heads, laneWord(kLaneWords.pluses)),
-                             _mm256_cmpeq_epi8(heads, laneWord(kLaneWords.minuses))));
-  const __m256i offsets = _mm256_sub_epi8(heads, laneWord(kLaneWords.zeroCharacters));
-  const unsigned decimal =
-      maskOf(_mm256_cmpeq_epi8(_mm256_min_epu8(offsets, laneWord(kLaneWords.nines)), offsets));
-  const unsigned lineEnds = maskOf(_mm256_cmpeq_epi8(heads, laneWord(kLaneWords.lineEnds)));
-  const unsigned leads = firsts * kTimeLeads;
-  return (lineEnds & firsts) == 0 && ((blanks | signs | decimal) & leads) == leads &&
-         ((blanks | signs) & ~(blanks << 1) & firsts * kTimeLeadFollowers) == 0;
+// Whether the line's first column is no line end and the time's columns
+// before the point are blanks, then an optional sign, then digits: in the
+// general registers, beside the vector work.
+bool timeLeadsUsual(const unsigned char *columns) {
+  const unsigned pattern = unsigned{kLeadClasses[columns[kTimeStart]]} << 4 |
+                           unsigned{kLeadClasses[columns[kTimeStart + 1]]} << 2 |
+                           kLeadClasses[columns[kTimeStart + 2]];
+  return columns[0] != '\n' && (kUsualTimeLeads >> pattern & 1) != 0;
+}
+
+// The lanes' magnitudes when every lane's signed exponent picks one of the
+// divisors (or its mantissa is zero): the mantissa divided by 10^-power, as
+// the float operations below and the portable path's give it, for the
+// listing's usual exponents with one pick from a register.
+bool divideInFloats(__m256i mantissa, __m256i divisorIndex, __m256 &magnitudes) {
+  const __m256i picked = _mm256_or_si256(
+      _mm256_cmpeq_epi32(_mm256_and_si256(divisorIndex, laneWord(kLaneWords.seven)), divisorIndex),
+      _mm256_cmpeq_epi32(mantissa, _mm256_setzero_si256()));
+  // Unlikely: so that the usual lines' path is laid out with fewer taken branches.
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(picked)) != 0xFF) [[unlikely]]
+    return false;
+  magnitudes =
+      _mm256_div_ps(_mm256_cvtepi32_ps(mantissa),
+                    _mm256_permutevar8x32_ps(_mm256_loadu_ps(kDivisors.data()), divisorIndex));
+  return true;
 }
 
 // The lanes' magnitudes as the portable path's float operations give them,
@@ -165,14 +175,14 @@ template <bool kUpper> __m256i laneHalves(__m256i first, __m256i second) {
       _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), kPick));
 }
 
-// A line's fields in the rounding's lanes: the mantissas, the powers of
-// ten, the upper bytes' '-', and all ones where the leads and the
-// exponents' signs are of the usual shape.
+// A line's fields in the rounding's lanes: the mantissas, the signed
+// exponents (the time's zero), the upper bytes' '-', and those bytes with
+// the exponents' signs' bit 0 flipped, for the shape's check.
 struct LineLanes {
   __m256i mantissa;
-  __m256i power;
+  __m256i exponent;
   __m256i minus;
-  __m256i usualLeadsAndSigns;
+  __m256i flippedLeadsAndSigns;
 };
 
 LineLanes lanesOf(const LineColumns &line) {
@@ -193,35 +203,36 @@ LineLanes lanesOf(const LineColumns &line) {
   lanes.mantissa = _mm256_add_epi32(lower, _mm256_madd_epi16(upper, load(kWholeScale)));
   const __m256i upperBytes = laneHalves<true>(first, second);
   lanes.minus = _mm256_cmpeq_epi8(upperBytes, laneWord(kLaneWords.minuses));
-  lanes.usualLeadsAndSigns =
-      _mm256_or_si256(_mm256_or_si256(lanes.minus, load(kNoLeadOrSign)),
-                      _mm256_cmpeq_epi8(upperBytes, load(kOtherLeadAndSign)));
-  // The exponent's sign is the top byte of the upper number's bytes.
-  const __m256i negativeExponent = _mm256_srai_epi32(lanes.minus, 31);
-  const __m256i exponent = _mm256_and_si256(upper, load(kExponentLanes));
-  lanes.power = _mm256_sub_epi32(
-      _mm256_sub_epi32(_mm256_xor_si256(exponent, negativeExponent), negativeExponent),
-      laneWord(kLaneWords.decimals));
+  lanes.flippedLeadsAndSigns = _mm256_xor_si256(upperBytes, load(kLeadAndSignFlip));
+  // The exponent's sign is the top byte of the upper number's bytes: its
+  // '-' makes the lane negative, and the sign's 1 keeps the others.
+  lanes.exponent = _mm256_sign_epi32(_mm256_and_si256(upper, load(kExponentLanes)),
+                                     _mm256_or_si256(lanes.minus, laneWord(kLaneWords.one)));
   return lanes;
 }
 
-bool allOnes(__m256i bytes) {
-  return _mm256_testc_si256(bytes, _mm256_set1_epi8(-1));
+bool usualLeadsAndSigns(const LineLanes &lanes) {
+  return _mm256_testz_si256(lanes.flippedLeadsAndSigns, load(kLeadAndSignBits));
 }
 
 // The line's values, signed, the amplitudes in order and then the time;
 // false when the lanes decide neither in floats nor in doubles.
 bool valuesOf(const LineLanes &lanes, __m256 &values) {
+  static_assert(kDecimals - kFirstDivisorPower == 1);
   __m256 magnitudes;
-  if (!roundInFloats(lanes.mantissa, lanes.power, magnitudes)) {
-    __m128 low;
-    __m128 high;
-    if (!roundInDoubles(_mm256_castsi256_si128(lanes.mantissa), _mm256_castsi256_si128(lanes.power),
-                        low) ||
-        !roundInDoubles(_mm256_extracti128_si256(lanes.mantissa, 1),
-                        _mm256_extracti128_si256(lanes.power, 1), high))
-      return false;
-    magnitudes = _mm256_set_m128(high, low);
+  if (!divideInFloats(lanes.mantissa, _mm256_sub_epi32(laneWord(kLaneWords.one), lanes.exponent),
+                      magnitudes)) {
+    const __m256i power = _mm256_sub_epi32(lanes.exponent, laneWord(kLaneWords.decimals));
+    if (!roundInFloats(lanes.mantissa, power, magnitudes)) {
+      __m128 low;
+      __m128 high;
+      if (!roundInDoubles(_mm256_castsi256_si128(lanes.mantissa), _mm256_castsi256_si128(power),
+                          low) ||
+          !roundInDoubles(_mm256_extracti128_si256(lanes.mantissa, 1),
+                          _mm256_extracti128_si256(power, 1), high))
+        return false;
+      magnitudes = _mm256_set_m128(high, low);
+    }
   }
   const __m256i signs =
       _mm256_slli_epi32(_mm256_min_epu32(_mm256_and_si256(lanes.minus, load(kMinusSignBytes)),
@@ -246,10 +257,10 @@ bool readLine(std::string_view text, float &time, float *amplitudes) {
   const LineColumns line = loadLine(reinterpret_cast<const unsigned char *>(text.data()));
   const __m256i outside = outsideRanges(line);
   if (!_mm256_testz_si256(outside, outside) ||
-      !timeLeadsUsual(_mm256_zextsi128_si256(line.head), 1))
+      !timeLeadsUsual(reinterpret_cast<const unsigned char *>(text.data())))
     return false;
   const LineLanes lanes = lanesOf(line);
-  if (!allOnes(lanes.usualLeadsAndSigns))
+  if (!usualLeadsAndSigns(lanes))
     return false;
   __m256 values;
   if (!valuesOf(lanes, values))
@@ -267,7 +278,9 @@ bool valuesOfLine(const unsigned char *columns, __m256 &values) {
   if (!_mm256_testz_si256(outside, outside))
     return false;
   const LineLanes lanes = lanesOf(line);
-  return allOnes(lanes.usualLeadsAndSigns) && valuesOf(lanes, values);
+  if (!usualLeadsAndSigns(lanes)) [[unlikely]]
+    return false;
+  return valuesOf(lanes, values);
 }
 
 // Two lines ended alike by the same rules as a line alone, one after the
@@ -283,10 +296,8 @@ bool readPair(const unsigned char *columns, float *times, float *amplitudeRows) 
     return false;
   __m256 firstValues;
   __m256 secondValues;
-  if (!valuesOfLine(columns, firstValues) || !valuesOfLine(next, secondValues) ||
-      !timeLeadsUsual(_mm256_loadu2_m128i(reinterpret_cast<const __m128i *>(next),
-                                          reinterpret_cast<const __m128i *>(columns)),
-                      1u | 1u << 16))
+  if (!timeLeadsUsual(columns) || !timeLeadsUsual(next) || !valuesOfLine(columns, firstValues) ||
+      !valuesOfLine(next, secondValues))
     return false;
   storeValues(firstValues, times[0], amplitudeRows);
   storeValues(secondValues, times[1], amplitudeRows + kAmplitudes);
