@@ -126,8 +126,9 @@ TEST(ColumnExtremes, VectorKernelsGiveThePortableColumns) {
     stepped[i] =
         pick(random) == 0 ? kNaN : static_cast<float>(std::abs(static_cast<int>(i / 40) - 150));
   // Finite samples, which a vector kernel may take a quicker way than those
-  // with gaps: with the largest floats now and then, whose sums overflow;
-  // and the same without them but for one NaN and one infinity far apart.
+  // with gaps: with the largest floats now and then, of both signs, and a
+  // stretch of them whose sums overflow; and the same without them but for
+  // one NaN and one infinity far apart.
   std::vector<float> finite(16500);
   for (std::size_t i = 0; i < finite.size(); ++i) {
     const int p = pick(random);
@@ -136,6 +137,7 @@ TEST(ColumnExtremes, VectorKernelsGiveThePortableColumns) {
   std::vector<float> twoGaps = finite;
   for (std::size_t i = 0; i < finite.size(); i += 97)
     finite[i] = (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max();
+  std::fill(finite.begin() + 8000, finite.begin() + 8100, std::numeric_limits<float>::max());
   twoGaps[5003] = kNaN;
   twoGaps[12011] = -kInf;
   for (const std::vector<float> &samples : {noisy, stepped, finite, twoGaps})

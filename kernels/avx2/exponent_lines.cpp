@@ -212,7 +212,12 @@ __m256i pickOfSixteen(const std::array<std::uint32_t, 8> &below,
 // times a tenth), plus a half and 2^20: the rounded integer in each lane's
 // upper word, the fraction in its lower. The second decade starts half a
 // unit early, at 9999.5, where the first would round to 10000: the tenth
-// rounds to the same 1000, and no rounding carries.
+// rounds to the same 1000, and no rounding carries. That decides no value
+// the first decade's midpoint test would decline: a product off by the
+// scale's few units in its last place crosses 9999.5 only where it is that
+// near, and the only floats whose exact products are, in every octave, are
+// the ties 9999.5 × 10^k themselves, which round up either way (the next
+// nearest lies 1.4e-9 of it away).
 __m256i fixedPointOfFour(__m128 magnitudes, __m256d eighth, __m256d unit, __m256d &nextDecade) {
   const __m256d lower = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(magnitudes), unit), eighth);
   nextDecade = _mm256_cmp_pd(lower, _mm256_set1_pd(9999.5), _CMP_GE_OQ);

@@ -1,8 +1,8 @@
 #include "kernels/avx512/avx512_kernels.h"
 
-#include "kernels/avx2/avx2_kernels.h"
 #include "kernels/avx2/lane_words.h"
 #include "kernels/avx512/halves.h"
+#include "kernels/portable/portable_kernels.h"
 #include "kernels/shared.h"
 #include "kernels/target_region.h"
 
@@ -207,12 +207,12 @@ bool placeSixteenFields(const float *blockValues, std::size_t step, char *block)
 
 } // namespace
 
-// The lines after the last whole block of sixteen by the AVX2 kernel.
+// The lines after the last whole block of sixteen by the portable kernel.
 // Flattened: the steps inlined into the block loop keep their constants
 // and tables at hand from one step to the next.
 [[gnu::flatten]] void writeExponentLines(std::span<const float> values, char *text) {
-  writeBlocksWith<kWideBlockLines, kWideStep, placeSixteenFields, avx2::writeExponentLines>(values,
-                                                                                            text);
+  writeBlocksWith<kWideBlockLines, kWideStep, placeSixteenFields, portable::writeExponentLines>(
+      values, text);
 }
 
 } // namespace zk::avx512

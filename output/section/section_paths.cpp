@@ -60,20 +60,20 @@ struct PathPoints {
   std::array<int, 2 * kSectionColumns> y;
   std::array<std::uint16_t, kSectionColumns> subpathEnds;
   std::size_t subpaths;
-  bool allShort; // every coordinate has at most four digits
+  bool allShort; // every unit, drawn or not, has at most four digits
 };
 
 // The path units of both extremes of every column, drawn or not, the
 // column's two in the two lanes of a vector: without a branch, so that the
 // doubles work of one column waits neither on the others nor on a
 // mispredicted choice of which extreme comes first; that choice is made
-// afterwards, on the integers. Returns whether every unit has at most four
-// digits.
+// afterwards, on the integers.
 struct ColumnUnits {
   std::array<std::array<int, 2>, kSectionColumns> x; // of low, high
   std::array<std::array<int, 2>, kSectionColumns> y;
 };
 
+// The units of `columns` in `units`; whether every one has at most four digits.
 bool columnUnits(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
                  ColumnUnits &units) {
   using Doubles = double __attribute__((vector_size(16)));

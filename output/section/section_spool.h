@@ -14,8 +14,8 @@
 
 namespace zk {
 
-// Components pass through `buffer` both ways, about eighteen of a panel's
-// 360 columns to a system call: the scratch file's system calls cost the
+// Components pass through `buffer` both ways, about eighteen components of
+// a panel's 360 columns to a system call: the scratch file's system calls cost the
 // section more than its columns' bytes.
 struct SectionSpool {
   int descriptor = -1;
