@@ -304,11 +304,15 @@ constexpr std::size_t placeOf(std::size_t value) {
 }
 
 // The fields of values first … first + count - 1 of `values`, one by one at
-// their places in the lines at `text`: a vector step's values it declined.
+// their places in the lines at `text`, and the end of each line they end: a
+// vector step's values it declined, in the place of all the step wrote.
 inline void placeFieldsOneByOne(const float *values, std::size_t first, std::size_t count,
                                 char *text) {
-  for (std::size_t value = first; value < first + count; ++value)
+  for (std::size_t value = first; value < first + count; ++value) {
     writeUsualExponentFields({values + value, 1}, text + placeOf(value));
+    if ((value + 1) % kUsualFieldsPerLine == 0)
+      text[placeOf(value) + kUsualFieldWidth] = '\n';
+  }
 }
 
 // The line ends of the first `lines` lines at `text`.
@@ -322,8 +326,8 @@ inline void endLines(std::size_t lines, char *text) {
 using StepPlaceFunction = bool (*)(const float *values, std::size_t step, char *block);
 
 // Whole blocks of `kBlockLines` lines, each `kStep` values a step by
-// `placeStep` (the values of a step it declines one by one) and then its line
-// ends, and the lines after the last whole block by `writeRest`.
+// `placeStep` with the line ends among them (the values of a step it declines
+// one by one), and the lines after the last whole block by `writeRest`.
 template <std::size_t kBlockLines, std::size_t kStep, StepPlaceFunction placeStep,
           void (*writeRest)(std::span<const float>, char *)>
 void writeBlocksWith(std::span<const float> values, char *text) {
@@ -335,7 +339,6 @@ void writeBlocksWith(std::span<const float> values, char *text) {
     for (std::size_t step = 0; step < kBlockValues / kStep; ++step)
       if (!placeStep(block, step, text))
         placeFieldsOneByOne(block, step * kStep, kStep, text);
-    endLines(kBlockLines, text);
     text += kBlockLines * kLineSize;
   }
   writeRest(values.subspan(first), text);
