@@ -210,7 +210,7 @@ void writePaths(TextSink &out, int number, char letter, const PathPoints &points
   char *const wiggleText = wiggle.data();
   char *const areaText = area.data();
   char *line = pathStart(wiggleText, 't', number, letter);
-  char *lobes = pathStart(areaText, 'f', number, letter);
+  char *lobes = kFill ? pathStart(areaText, 'f', number, letter) : areaText;
   const Coordinate zero(0);
   std::size_t start = 0;
   for (std::size_t s = 0; s < points.subpaths; ++s) {
