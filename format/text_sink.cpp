@@ -16,12 +16,28 @@ void writeThrough(TextSink &sink, const char *data, std::size_t size) {
   sink.error = writeAll(sink.descriptor, {data, size});
 }
 
+// The buffer goes out only when full, so that every write to a file but its
+// last is a whole buffer starting at a multiple of one: there the kernel keeps
+// the file's pages in large folios, where writes a little short of a buffer,
+// at any offset, cost it nearly twice the time.
 void append(TextSink &sink, std::string_view text) {
-  if (text.size() > sink.buffer.size() - sink.used) {
+  const std::size_t size = sink.buffer.size();
+  while (text.size() > size - sink.used) {
+    if (sink.used == 0) {
+      // As many whole buffers as the text holds, straight from it.
+      const std::size_t whole = size == 0 ? text.size() : text.size() - text.size() % size;
+      writeThrough(sink, text.data(), whole);
+      text.remove_prefix(whole);
+      break;
+    }
+    const std::size_t part = size - sink.used;
+    std::memcpy(sink.buffer.data() + sink.used, text.data(), part);
+    sink.used = size;
+    text.remove_prefix(part);
     flushSink(sink);
-    if (text.size() > sink.buffer.size())
-      return writeThrough(sink, text.data(), text.size());
   }
+  if (text.empty())
+    return;
   std::memcpy(sink.buffer.data() + sink.used, text.data(), text.size());
   sink.used += text.size();
 }

@@ -71,13 +71,17 @@ void flushSpool(SectionSpool &spool) {
   spool.used = 0;
 }
 
-void spoolWrite(SectionSpool &spool, const void *data, std::size_t size) {
-  if (size > spool.buffer.size() - spool.used)
+// Appends `size` bytes. The buffer goes out only when full, so that every
+// write is a whole buffer at a multiple of one in the file, as the kernel
+// writes fastest.
+void spoolWrite(SectionSpool &spool, const char *data, std::size_t size) {
+  while (size > spool.buffer.size() - spool.used) {
+    const std::size_t part = spool.buffer.size() - spool.used;
+    std::memcpy(spool.buffer.data() + spool.used, data, part);
+    spool.used += part;
+    data += part;
+    size -= part;
     flushSpool(spool);
-  if (size > spool.buffer.size()) {
-    if (spool.error == 0)
-      spool.error = writeAll(spool.descriptor, {static_cast<const char *>(data), size});
-    return;
   }
   std::memcpy(spool.buffer.data() + spool.used, data, size);
   spool.used += size;
@@ -125,16 +129,16 @@ bool openSpool(SectionSpool &spool, const std::string &path, std::string &failur
 }
 
 // The columns go straight into the buffer, as many as it has room for at a
-// time.
+// time; one that would cross its end is written in two parts.
 void spoolComponent(SectionSpool &spool, std::int32_t trace, std::int32_t panel,
                     std::int32_t samples, std::span<const ColumnExtremes> columns) {
   const auto count = static_cast<std::int32_t>(columns.size());
   const SpoolRecord record{trace, panel, count, samples};
-  spoolWrite(spool, &record, sizeof record);
+  char head[sizeof record];
+  std::memcpy(head, &record, sizeof record);
+  spoolWrite(spool, head, sizeof head);
   RunStarts runs(static_cast<std::size_t>(samples), columns.size());
   for (std::size_t done = 0; done < columns.size();) {
-    if (spool.buffer.size() - spool.used < kColumnBytes)
-      flushSpool(spool);
     const std::size_t part =
         std::min((spool.buffer.size() - spool.used) / kColumnBytes, columns.size() - done);
     char *out = spool.buffer.data() + spool.used;
@@ -144,6 +148,11 @@ void spoolComponent(SectionSpool &spool, std::int32_t trace, std::int32_t panel,
     }
     spool.used += part * kColumnBytes;
     done += part;
+    if (part == 0) {
+      char crossing[kColumnBytes];
+      encodeColumn(columns[done++], nextStart(runs), crossing);
+      spoolWrite(spool, crossing, kColumnBytes);
+    }
   }
   ++spool.components;
 }
