@@ -4,7 +4,7 @@
 #   bench/run_benchmark.sh [build-directory]      (default: build/release)
 #
 # Generates a listing of 200 traces x 8192 samples (about 125 MB) and converts
-# it five times with a baseline count of 100: each round converts into a fresh
+# it nine times with a baseline count of 100: each round converts into a fresh
 # talvek/, then reads the listing (cat to /dev/null) and copies the output
 # tree (cp -r of talvek/ and the .par files) into a fresh directory, the I/O
 # floor of that round; then converts again over the files it wrote and copies
@@ -13,7 +13,7 @@
 # earlier files, beside the floor, with two kinds of ratio: median over
 # median (each run to its own floor: fresh to the fresh copy, the second run
 # to the second copy) and pair by pair (each round's converter run to that
-# round's fresh floor, the median of the five ratios).
+# round's fresh floor, the median of the nine ratios).
 # Each round also converts, each into a fresh talvek/ (and sac/), once with
 # --sac sac, once with --section section.svg, once with every --section-...
 # option at once (windows that keep everything), once with those and a
@@ -29,7 +29,7 @@
 # listing, 999 traces x 16500 samples (about 1.25 GB, 2997 trace files): it
 # prints how much free space that needs in the temporary directory (the
 # listing, the output and its copy) and skips it, saying so, when there is not
-# that much. Last, it converts a listing of about 1 MiB five times (fresh and
+# that much. Last, it converts a listing of about 1 MiB nine times (fresh and
 # rewritten) for its median times and peak resident memory.
 #
 # Everything happens in one temporary directory (under $TMPDIR, default /tmp),
@@ -41,7 +41,7 @@
 set -euo pipefail
 export LC_ALL=C
 
-readonly kRepetitions=5
+readonly kRepetitions=9
 readonly kBigTraces=200 kBigSamples=8192
 readonly kLargestTraces=999 kLargestSamples=16500
 readonly kSmallTraces=2 kSmallSamples=6900 # 1,048,800 bytes of sample lines: about 1 MiB
