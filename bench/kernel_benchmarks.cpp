@@ -5,12 +5,14 @@
 
 #include "format/usual_exponent_lines.h"
 #include "kernels/dispatch.h"
+#include "output/section/column_extremes.h"
 #include "output/section/section_layout.h"
 #include "processing/baseline_trend.h"
 #include "processing/rotation.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -122,6 +124,34 @@ void decimateToColumns(benchmark::State &state, const KernelSet &kernels) {
   reportTimePerField(state, kTraceRows);
 }
 
+// Components of a trace's length decimated to a panel's columns, placed as
+// the points of their paths with gains that cut the largest at the farthest
+// panels, a different component each time. A field here is one column.
+void placePathPoints(benchmark::State &state, const KernelSet &kernels) {
+  const std::vector<float> &values = writtenComponentValues();
+  constexpr std::size_t kComponents = 16;
+  constexpr std::array<double, 4> kLargestPixels{40.0, 160.0, 640.0, 2560.0};
+  std::vector<std::array<ColumnExtremes, kSectionColumns>> columns(kComponents);
+  std::vector<PathMapping> mappings(kComponents);
+  for (std::size_t c = 0; c < kComponents; ++c) {
+    const std::size_t first = (values.size() - kTraceRows) * c / kComponents;
+    portableKernels().decimateToColumns({values.data() + first, kTraceRows}, columns[c]);
+    const float largest = largestMagnitude(columns[c]);
+    mappings[c] = {0.0, kPathUnits * kPanelWidth / (kTraceRows - 1),
+                   largest > 0.0f ? -kPathUnits * kLargestPixels[c % 4] / largest : 0.0,
+                   kPathUnits * 320.0};
+  }
+  const auto points = std::make_unique<PathPoints>();
+  std::size_t c = 0;
+  for (auto _ : state) {
+    kernels.placePathPoints(columns[c], mappings[c], *points);
+    benchmark::DoNotOptimize(points->x.data());
+    benchmark::ClobberMemory();
+    c = (c + 1) % kComponents;
+  }
+  reportTimePerField(state, kSectionColumns);
+}
+
 using KernelBenchmark = void (*)(benchmark::State &, const KernelSet &);
 
 // Every kernel's benchmark once per set, the sets best first.
@@ -129,7 +159,7 @@ int registerKernelBenchmarks() {
   const std::pair<const char *, KernelBenchmark> kernels[] = {
       {"BM_ReadUsualLines", readUsualLines},       {"BM_WriteExponentLines", writeExponentLines},
       {"BM_CombineAndRotate", combineAndRotate},   {"BM_PrepareColumn", prepareColumn},
-      {"BM_DecimateToColumns", decimateToColumns},
+      {"BM_DecimateToColumns", decimateToColumns}, {"BM_PlacePathPoints", placePathPoints},
   };
   for (const auto &[name, run] : kernels)
     for (const KernelSet &set : kernelSets())

@@ -29,6 +29,8 @@ KernelSet filledFrom(KernelSet set, const KernelSet &lower) {
     set.prepareColumn = lower.prepareColumn;
   if (set.decimateToColumns == nullptr)
     set.decimateToColumns = lower.decimateToColumns;
+  if (set.placePathPoints == nullptr)
+    set.placePathPoints = lower.placePathPoints;
   return set;
 }
 #endif

@@ -1,6 +1,8 @@
 // The plain records the kernels take and give, below every unit that calls them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zk {
@@ -30,6 +32,33 @@ struct ColumnExtremes {
   std::int32_t lowIndex = -1;  // sample index of `low`; -1 when the run has no finite sample
   std::int32_t highIndex = -1; // sample index of `high`
   bool gap = false;            // the run holds a NaN or an infinite sample
+};
+
+// The record section's pixel columns a panel: at most that many decimated
+// columns make a component's path.
+inline constexpr std::size_t kSectionColumns = 360;
+
+// Where the decimated samples of one component go, in path units from the
+// start of its baseline: x = offset + index × across, y = value × up, cut
+// to ±limit (at most INT32_MAX).
+struct PathMapping {
+  double offset = 0.0;
+  double across = 0.0;
+  double up = 0.0;
+  double limit = 0.0;
+};
+
+// A component's points in path units, rounded to the nearest integer (ties
+// to even): up to two a column, where its extremes lie, in the order of time;
+// the points' ends of its subpaths; and whether every unit of every column,
+// drawn or not, has at most four digits. (No member initializers: the kernel
+// fills what it gives, and nothing is read beyond.)
+struct PathPoints {
+  std::array<std::int32_t, 2 * kSectionColumns> x;
+  std::array<std::int32_t, 2 * kSectionColumns> y;
+  std::array<std::uint16_t, kSectionColumns> subpathEnds;
+  std::size_t subpaths;
+  bool allShort;
 };
 
 } // namespace zk

@@ -46,6 +46,14 @@ using PrepareColumn = void(const SampleMatrix &samples, int column, std::int32_t
 using DecimateToColumns = std::size_t(std::span<const float> samples,
                                       std::span<ColumnExtremes> columns);
 
+// The points of the first kSectionColumns of `columns` by `mapping` (see
+// PathPoints): a column's low extreme and its high one, ordered by their
+// indices, the second left out where both are one sample; a gap or a column
+// without a finite sample ends a subpath. A unit is mapped in 64 bits, NaN
+// taken as 0, then cut to ±limit.
+using PlacePathPoints = void(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
+                             PathPoints &points);
+
 // The processor features a set needs, as the dispatch reads them.
 enum ProcessorFeature : std::uint32_t {
   kFeatureAvx2 = 1u << 0,
@@ -62,6 +70,7 @@ struct KernelSet {
   CombineAndRotate *combineAndRotate = nullptr;
   PrepareColumn *prepareColumn = nullptr;
   DecimateToColumns *decimateToColumns = nullptr;
+  PlacePathPoints *placePathPoints = nullptr;
 };
 
 } // namespace zk

@@ -53,6 +53,7 @@ TEST(KernelSets, OrderedBestFirstEveryEntryFilled) {
     EXPECT_NE(set.combineAndRotate, nullptr);
     EXPECT_NE(set.prepareColumn, nullptr);
     EXPECT_NE(set.decimateToColumns, nullptr);
+    EXPECT_NE(set.placePathPoints, nullptr);
   }
 }
 

@@ -11,6 +11,7 @@ WriteExponentLines writeExponentLines;
 CombineAndRotate combineAndRotate;
 PrepareColumn prepareColumn;
 DecimateToColumns decimateToColumns;
+PlacePathPoints placePathPoints;
 
 inline constexpr KernelSet kKernels = {
     .name = "avx512",
@@ -20,6 +21,7 @@ inline constexpr KernelSet kKernels = {
     .combineAndRotate = combineAndRotate,
     .prepareColumn = prepareColumn,
     .decimateToColumns = decimateToColumns,
+    .placePathPoints = placePathPoints,
 };
 
 } // namespace zk::avx512

@@ -14,6 +14,7 @@ WriteExponentLines writeExponentLines;
 CombineAndRotate combineAndRotate;
 PrepareColumn prepareColumn;
 DecimateToColumns decimateToColumns;
+PlacePathPoints placePathPoints;
 
 // One line (its first kUsualSampleLineWidth characters, the rest not read):
 // true with its time and six amplitudes, each written as it is found, when
@@ -29,6 +30,24 @@ void prepareColumnFrom(const SampleMatrix &samples, int column, std::int32_t fir
                        std::int32_t rows, std::int32_t corrected, BaselineTrend trend,
                        WorkTrace &work);
 
+// How far placing a component's points has come: the points placed, where
+// the open subpath starts, and the smallest and largest unit before rounding
+// (from 0).
+struct PlacedPoints {
+  std::size_t used = 0;
+  std::size_t start = 0;
+  double lowest = 0.0;
+  double highest = 0.0;
+};
+
+// The points of `columns` after those `placed`, as placePathPoints forms
+// them: the columns a vector kernel leaves (a group with a gap or without a
+// finite sample, and those after its whole groups). endPathPoints then
+// closes the last subpath and says whether every unit was short.
+void placePathPointsFrom(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
+                         PathPoints &points, PlacedPoints &placed);
+void endPathPoints(PathPoints &points, const PlacedPoints &placed);
+
 inline constexpr KernelSet kKernels = {
     .name = "portable",
     .features = 0,
@@ -37,6 +56,7 @@ inline constexpr KernelSet kKernels = {
     .combineAndRotate = combineAndRotate,
     .prepareColumn = prepareColumn,
     .decimateToColumns = decimateToColumns,
+    .placePathPoints = placePathPoints,
 };
 
 } // namespace zk::portable

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "format/number_text.h"
+#include "kernels/kernel_records.h"
 #include "output/section/section_rows.h"
 
 #include <array>
@@ -11,8 +12,6 @@
 #include <span>
 
 namespace zk {
-
-inline constexpr std::size_t kSectionColumns = 360; // pixel columns of a panel
 
 // Room for the distance labels and the rotated axis title left of the panels.
 inline constexpr double kSectionLeft = 84.0;

@@ -1,6 +1,7 @@
 #include "output/section/section_paths.h"
 
 #include "format/integer_text.h"
+#include "kernels/dispatch.h"
 #include "output/section/section_time.h"
 
 #include <algorithm>
@@ -51,93 +52,6 @@ constexpr std::size_t kWiggleRoom = kLongestStart +
 constexpr std::size_t kFillRoom =
     kLongestStart + 2 * kSectionColumns * (2 * kLongestBaselinePoint + kLongestPoint + 1) +
     kPathEnd.size() + kStoredPastEnd;
-
-// The decimated columns' points in path units, up to two a column (where its
-// extremes lie, in the order of time), and the ends of their subpaths. (No
-// member initializers: a component's arrays are filled before they are read.)
-struct PathPoints {
-  std::array<int, 2 * kSectionColumns> x;
-  std::array<int, 2 * kSectionColumns> y;
-  std::array<std::uint16_t, kSectionColumns> subpathEnds;
-  std::size_t subpaths;
-  bool allShort; // every unit, drawn or not, has at most four digits
-};
-
-// The path units of both extremes of every column, drawn or not, the
-// column's two in the two lanes of a vector: without a branch, so that the
-// doubles work of one column waits neither on the others nor on a
-// mispredicted choice of which extreme comes first; that choice is made
-// afterwards, on the integers.
-struct ColumnUnits {
-  std::array<std::array<int, 2>, kSectionColumns> x; // of low, high
-  std::array<std::array<int, 2>, kSectionColumns> y;
-};
-
-// The units of `columns` in `units`; whether every one has at most four digits.
-bool columnUnits(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
-                 ColumnUnits &units) {
-  using Doubles = double __attribute__((vector_size(16)));
-  using Ints = std::int32_t __attribute__((vector_size(8)));
-  using Floats = float __attribute__((vector_size(8)));
-  const Doubles limit = {mapping.limit, mapping.limit};
-  const Doubles zero = {0.0, 0.0};
-  Doubles lowest = zero;
-  Doubles highest = zero;
-  const auto unit = [&](Doubles value) {
-    // NaN is 0, then the cut as one maximum and one minimum, each of which
-    // gives its second operand where a comparison with NaN would fail (one
-    // instruction on x86-64). The rounding is nearestInteger's.
-    const Doubles number = value == value ? value : zero;
-    const Doubles above = number > -limit ? number : -limit;
-    const Doubles cut = above < limit ? above : limit;
-    lowest = lowest < cut ? lowest : cut;
-    highest = highest > cut ? highest : cut;
-    return __builtin_convertvector((cut + kRoundingShift) - kRoundingShift, Ints);
-  };
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    const ColumnExtremes &column = columns[c];
-    const Ints index = {column.lowIndex, column.highIndex};
-    const Floats value = {column.low, column.high};
-    const Ints x = unit(mapping.offset + __builtin_convertvector(index, Doubles) * mapping.across);
-    const Ints y = unit(__builtin_convertvector(value, Doubles) * mapping.up);
-    std::memcpy(units.x[c].data(), &x, sizeof x);
-    std::memcpy(units.y[c].data(), &y, sizeof y);
-  }
-  // ±9999.5 and beyond round to five digits.
-  constexpr double kShortest = 9999.5;
-  return std::max(highest[0], highest[1]) < kShortest &&
-         std::min(lowest[0], lowest[1]) > -kShortest;
-}
-
-// The points of the decimated columns (at most kSectionColumns); a gap or a
-// column without a finite sample ends a subpath. (Both of a column's points
-// are stored, the second counted only where it is one.)
-void collectPoints(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
-                   PathPoints &points) {
-  columns = columns.first(std::min(columns.size(), kSectionColumns));
-  ColumnUnits units;
-  points.allShort = columnUnits(columns, mapping, units);
-  points.subpaths = 0;
-  std::size_t used = 0;
-  std::size_t start = 0;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    const ColumnExtremes &column = columns[c];
-    if (column.gap || column.lowIndex < 0) {
-      if (used > start)
-        points.subpathEnds[points.subpaths++] = static_cast<std::uint16_t>(used);
-      start = used;
-      continue;
-    }
-    const std::size_t earlier = column.lowIndex <= column.highIndex ? 0 : 1;
-    points.x[used] = units.x[c][earlier];
-    points.y[used] = units.y[c][earlier];
-    points.x[used + 1] = units.x[c][1 - earlier];
-    points.y[used + 1] = units.y[c][1 - earlier];
-    used += column.lowIndex != column.highIndex ? 2 : 1;
-  }
-  if (used > start)
-    points.subpathEnds[points.subpaths++] = static_cast<std::uint16_t>(used);
-}
 
 // The text of a path is written whole in memory before it goes to the file,
 // through cursors and without a check of its room, which each path's buffer
@@ -287,7 +201,7 @@ PathMapping pathMapping(const SectionFrame &frame, const SectionTraces &traces, 
 void writeComponentPaths(TextSink &out, bool fill, int number, char letter,
                          std::span<const ColumnExtremes> columns, const PathMapping &mapping) {
   PathPoints points;
-  collectPoints(columns, mapping, points);
+  activeKernels().placePathPoints(columns, mapping, points);
   const auto write =
       points.allShort
           ? (fill ? writePaths<ShortCoordinate, true> : writePaths<ShortCoordinate, false>)

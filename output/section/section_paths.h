@@ -11,16 +11,6 @@
 
 namespace zk {
 
-// Where the decimated samples of one component go, in path units from the
-// start of its baseline: x = offset + index × across, y = value × up, cut
-// to ±limit.
-struct PathMapping {
-  double offset = 0.0;
-  double across = 0.0;
-  double up = 0.0;
-  double limit = 0.0;
-};
-
 // The mapping of drawn trace `k`'s component in panel `panel`, by the
 // frame's time axis, placement and scale.
 PathMapping pathMapping(const SectionFrame &frame, const SectionTraces &traces, int k, int panel);
