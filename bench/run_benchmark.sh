@@ -19,12 +19,15 @@
 # option at once (windows that keep everything), once with those and a
 # band-pass filter and moveout lines, once with those and --sac
 # sac --sac-components enzrt, and once with --sac sac --sac-components enzrt
-# alone; each is reported beside the run without options with the median of
-# its wall time over that round's fresh run.
+# alone, each just after a conversion without options into a fresh talvek/;
+# each is reported with the median of its wall time over that conversion's.
 # Each round also converts once more into a fresh talvek/ for each kernel set
 # the converter and this processor offer, forced by ZK_VECTOR_PATH (avx512,
-# avx2, portable; the sets it refuses are named and left out), each with its
-# ratio to that round's fresh floor.
+# avx2, portable; the sets it refuses are named and left out), each followed
+# at once by a floor of its own, its pair ratio's. (A run late in a round
+# reads several per cent slower than the round's first on a busy machine,
+# with the same binary and kernels: a ratio of two runs far apart in the
+# round measures that as well.)
 # Then it does the same, without --sac and --section, on the format's largest
 # listing, 999 traces x 16500 samples (about 1.25 GB, 2997 trace files): it
 # prints how much free space that needs in the temporary directory (the
@@ -223,12 +226,30 @@ free_bytes() {
   echo $((available * 1024))
 }
 
-# Records the last measurement as the run with options $2 of the listing $1,
-# with its ratio to that round's fresh run without options.
-record_option_run() {
-  local -n fresh_runs=${1}_fresh_wall pair_runs=${1}_${2}_pair
-  record "${1}_$2"
-  pair_runs+=("$(ratio_of "$last_wall_us" "${fresh_runs[-1]}")")
+# The I/O floor of the output in $1 now, in microseconds: the listing read
+# (cat to /dev/null) and the output tree copied into a fresh directory $2.
+# Sets floor_read_us and floor_copy_us.
+floor_of() {
+  local dir=$1 copy=$2
+  measured cat "$dir/zotrema.sig"
+  floor_read_us=$last_wall_us
+  rm -rf -- "$copy"
+  mkdir "$copy"
+  measured cp -r "$dir/talvek" "$dir"/kalemot?.par "$copy/"
+  floor_copy_us=$last_wall_us
+}
+
+# Converts the listing $1 with the options that follow, after a conversion
+# without options just before it, its partner: records it as the run with
+# options $2 with its ratio to the partner's wall time.
+measure_option_run() {
+  local name=$1 kind=$2
+  local -n pair_runs=${name}_${kind}_pair
+  convert_in "$work_dir/$name"
+  local partner=$last_wall_us
+  convert_with_options_in "$work_dir/$name" "${@:3}"
+  record "${name}_$kind"
+  pair_runs+=("$(ratio_of "$last_wall_us" "$partner")")
 }
 
 # Measures the listing of $2 traces x $3 samples in $work_dir/$1 with the
@@ -257,12 +278,9 @@ measure_listing() {
     echo "converting ${traces} x ${samples}: run $run of $kRepetitions" >&2
     convert_in "$dir"
     record "${name}_fresh"
-    measured cat "$dir/zotrema.sig"
-    read_runs+=("$last_wall_us")
-    rm -rf -- "$copy"
-    mkdir "$copy"
-    measured cp -r "${outputs[@]}" "$copy/"
-    copy_runs+=("$last_wall_us")
+    floor_of "$dir" "$copy"
+    read_runs+=("$floor_read_us")
+    copy_runs+=("$floor_copy_us")
     fresh_floor=$((read_runs[-1] + copy_runs[-1]))
     floor_runs+=("$fresh_floor")
     fresh_pairs+=("$(ratio_of "${fresh_runs[-1]}" "$fresh_floor")")
@@ -275,31 +293,29 @@ measure_listing() {
     refloor_runs+=($((read_runs[-1] + recopy_runs[-1])))
     rm -rf -- "$copy"
 
+    # Each set's run with its own floor at once after it, as the fresh run's.
     for set in ${kernel_sets[@]+"${kernel_sets[@]}"}; do
       ZK_VECTOR_PATH=$set convert_in "$dir"
       record "${name}_set_$set"
+      local set_wall=$last_wall_us
+      floor_of "$dir" "$copy"
       local -n set_pairs=${name}_set_${set}_pair
-      set_pairs+=("$(ratio_of "$last_wall_us" "$fresh_floor")")
+      set_pairs+=("$(ratio_of "$set_wall" $((floor_read_us + floor_copy_us)))")
       unset -n set_pairs
     done
+    rm -rf -- "$copy"
 
     if [[ $extras == extras ]]; then
-      convert_with_options_in "$dir" --sac sac
-      record_option_run "$name" sac
+      measure_option_run "$name" sac --sac sac
       local sac_files=("$dir"/sac/*.sac) sac_bytes
       sac_bytes=$(du -cb "$dir/sac" | tail -n 1)
       declare -g "${name}_sac_files=${#sac_files[@]}" "${name}_sac_bytes=${sac_bytes%%[[:space:]]*}"
-      convert_with_options_in "$dir" --section section.svg
-      record_option_run "$name" section
+      measure_option_run "$name" section --section section.svg
       declare -g "${name}_section_bytes=$(stat -c %s "$dir/section.svg")"
-      convert_with_options_in "$dir" "${kSectionOptions[@]}"
-      record_option_run "$name" options
-      convert_with_options_in "$dir" "${kReadingOptions[@]}"
-      record_option_run "$name" reading
-      convert_with_options_in "$dir" "${kSectionOptions[@]}" "${kEverySacComponent[@]}"
-      record_option_run "$name" options_sac
-      convert_with_options_in "$dir" "${kEverySacComponent[@]}"
-      record_option_run "$name" enzrt
+      measure_option_run "$name" options "${kSectionOptions[@]}"
+      measure_option_run "$name" reading "${kReadingOptions[@]}"
+      measure_option_run "$name" options_sac "${kSectionOptions[@]}" "${kEverySacComponent[@]}"
+      measure_option_run "$name" enzrt "${kEverySacComponent[@]}"
     fi
   done
   local trace_files=("$dir"/talvek/*) output_bytes
@@ -398,14 +414,14 @@ listing_table() {
 echo
 echo "zotrema2kalemot $kBaselineCount, median of $kRepetitions runs; \"/ floor\": median over" \
   "the median floor (fresh to fresh copy, over to the copy over it); \"pairs\": median of" \
-  "each round's run over that round's fresh floor"
+  "each round's run over that round's fresh floor (a kernel set's run over its own)"
 listing_table big "$kBigTraces" "$kBigSamples" extras
 # Median of the pair ratios of the run with options $1 on the 125 MB listing.
 option_ratio() {
   local -n pair_runs=big_${1}_pair
   as_hundredths "$(median "${pair_runs[@]}")"
 }
-echo "wall time over the same round's run without options (median of the pairs):"
+echo "wall time over a run without options just before it (median of the pairs):"
 echo "  --sac: $(option_ratio sac) x ($big_sac_files SAC files, $(as_mb "$big_sac_bytes") MB)"
 echo "  --section: $(option_ratio section) x (a picture of $(as_mb "$big_section_bytes") MB)"
 echo "  every --section-... option: $(option_ratio options) x;" \
