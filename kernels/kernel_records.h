@@ -40,7 +40,7 @@ inline constexpr std::size_t kSectionColumns = 360;
 
 // Where the decimated samples of one component go, in path units from the
 // start of its baseline: x = offset + index × across, y = value × up, cut
-// to ±limit (at most INT32_MAX).
+// to ±limit, a number from 0 to INT32_MAX (the others may be any double).
 struct PathMapping {
   double offset = 0.0;
   double across = 0.0;

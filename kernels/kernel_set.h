@@ -50,7 +50,7 @@ using DecimateToColumns = std::size_t(std::span<const float> samples,
 // PathPoints): a column's low extreme and its high one, ordered by their
 // indices, the second left out where both are one sample; a gap or a column
 // without a finite sample ends a subpath. A unit is mapped in 64 bits, NaN
-// taken as 0, then cut to ±limit.
+// taken as 0, then cut to ±limit (not NaN: see PathMapping).
 using PlacePathPoints = void(std::span<const ColumnExtremes> columns, const PathMapping &mapping,
                              PathPoints &points);
 

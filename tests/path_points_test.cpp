@@ -16,6 +16,7 @@ namespace zk {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // The points as "x,y" in order, "|" closing each subpath, and "short" or "long".
 std::string placed(const KernelSet &set, const std::vector<ColumnExtremes> &columns,
@@ -85,8 +86,14 @@ TEST(PathPoints, VectorKernelsPlaceThePortablePoints) {
   std::uniform_int_distribution<int> pick(0, 63);
   std::uniform_real_distribution<float> value(-2e4f, 2e4f);
   const PathMapping mappings[] = {
-      {0.0, 1.0, 0.4, 1e6},          {-9999.0, 27.7, 0.01, 1e6}, {5.0, 0.3, -3.7, 6000.0},
-      {0.0, 0.0, 1.0, 2147483647.0}, {0.0, 1.0, 0.0, 1e6},
+      {0.0, 1.0, 0.4, 1e6},
+      {-9999.0, 27.7, 0.01, 1e6},
+      {5.0, 0.3, -3.7, 6000.0},
+      {0.0, 0.0, 1.0, 2147483647.0},
+      {0.0, 1.0, 0.0, 1e6},
+      // Units of NaN (0 × ∞) and of ±∞, as an overflowing gain or span gives them.
+      {0.0, kInf, -kInf, 5000.0},
+      {-kInf, 1.0, kInf, 2147483647.0},
   };
   for (const KernelSet *set : vectorKernelSets())
     for (const int brokenEvery : {0, 3, 40, 400})
@@ -96,8 +103,9 @@ TEST(PathPoints, VectorKernelsPlaceThePortablePoints) {
           const auto start = static_cast<std::int32_t>(3 * c);
           const int p = pick(random);
           ColumnExtremes &column = columns[c];
-          column.low = value(random);
-          column.high = p % 4 == 0 ? column.low : value(random);
+          // Zeros now and then, which an infinite gain makes NaN.
+          column.low = p % 5 == 1 ? 0.0f : value(random);
+          column.high = p % 4 == 0 ? column.low : p % 7 == 2 ? -0.0f : value(random);
           column.lowIndex = start + p % 3;
           column.highIndex = p % 4 == 0 ? column.lowIndex : start + (p / 3) % 3;
           if (brokenEvery > 0 && pick(random) % brokenEvery == 0) {
