@@ -24,10 +24,10 @@
 # Each round also converts once more into a fresh talvek/ for each kernel set
 # the converter and this processor offer, forced by ZK_VECTOR_PATH (avx512,
 # avx2, portable; the sets it refuses are named and left out), each followed
-# at once by a floor of its own, its pair ratio's. (A run late in a round
-# reads several per cent slower than the round's first on a busy machine,
-# with the same binary and kernels: a ratio of two runs far apart in the
-# round measures that as well.)
+# at once by a floor of its own, its pair ratio's. (On a busy machine a run
+# late in a round has read up to a fifth slower than the round's first, with
+# the same binary and kernels: a ratio of two runs far apart in the round
+# measures that as well.)
 # Then it does the same, without --sac and --section, on the format's largest
 # listing, 999 traces x 16500 samples (about 1.25 GB, 2997 trace files): it
 # prints how much free space that needs in the temporary directory (the
