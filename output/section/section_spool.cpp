@@ -1,7 +1,6 @@
 #include "output/section/section_spool.h"
 
 #include "format/message_text.h"
-#include "format/write_all.h"
 #include "kernels/run_starts.h"
 #include "output/section/section_layout.h"
 #include "processing/sample_storage.h"
@@ -65,28 +64,6 @@ ColumnExtremes decodeColumn(const char *in, std::int32_t start) {
   return column;
 }
 
-void flushSpool(SectionSpool &spool) {
-  if (spool.error == 0 && spool.used > 0)
-    spool.error = writeAll(spool.descriptor, {spool.buffer.data(), spool.used});
-  spool.used = 0;
-}
-
-// Appends `size` bytes. The buffer goes out only when full, so that every
-// write is a whole buffer at a multiple of one in the file, as the kernel
-// writes fastest.
-void spoolWrite(SectionSpool &spool, const char *data, std::size_t size) {
-  while (size > spool.buffer.size() - spool.used) {
-    const std::size_t part = spool.buffer.size() - spool.used;
-    std::memcpy(spool.buffer.data() + spool.used, data, part);
-    spool.used += part;
-    data += part;
-    size -= part;
-    flushSpool(spool);
-  }
-  std::memcpy(spool.buffer.data() + spool.used, data, size);
-  spool.used += size;
-}
-
 // At least `size` bytes read back and not yet handed out at
 // buffer[taken, used), read(2) into the buffer behind the few left there;
 // false at the end of the file or a failure.
@@ -123,42 +100,45 @@ bool openSpool(SectionSpool &spool, const std::string &path, std::string &failur
     return false;
   }
   spool.components = 0;
+  spool.written = TextSink{spool.descriptor, spool.buffer};
   spool.used = 0;
   spool.taken = 0;
   return true;
 }
 
 // The columns go straight into the buffer, as many as it has room for at a
-// time; one that would cross its end is written in two parts.
+// time; one that would cross its end goes through the sink, which writes out
+// the full buffer between its two parts.
 void spoolComponent(SectionSpool &spool, std::int32_t trace, std::int32_t panel,
                     std::int32_t samples, std::span<const ColumnExtremes> columns) {
+  TextSink &out = spool.written;
   const auto count = static_cast<std::int32_t>(columns.size());
   const SpoolRecord record{trace, panel, count, samples};
-  char head[sizeof record];
-  std::memcpy(head, &record, sizeof record);
-  spoolWrite(spool, head, sizeof head);
+  writeTexts(out, {{reinterpret_cast<const char *>(&record), sizeof record}});
   RunStarts runs(static_cast<std::size_t>(samples), columns.size());
   for (std::size_t done = 0; done < columns.size();) {
     const std::size_t part =
-        std::min((spool.buffer.size() - spool.used) / kColumnBytes, columns.size() - done);
-    char *out = spool.buffer.data() + spool.used;
+        std::min((out.buffer.size() - out.used) / kColumnBytes, columns.size() - done);
+    char *text = out.buffer.data() + out.used;
     for (const ColumnExtremes &column : columns.subspan(done, part)) {
-      encodeColumn(column, nextStart(runs), out);
-      out += kColumnBytes;
+      encodeColumn(column, nextStart(runs), text);
+      text += kColumnBytes;
     }
-    spool.used += part * kColumnBytes;
+    out.used += part * kColumnBytes;
     done += part;
     if (part == 0) {
       char crossing[kColumnBytes];
       encodeColumn(columns[done++], nextStart(runs), crossing);
-      spoolWrite(spool, crossing, kColumnBytes);
+      writeTexts(out, {{crossing, kColumnBytes}});
     }
   }
   ++spool.components;
 }
 
 void rewindSpool(SectionSpool &spool) {
-  flushSpool(spool);
+  flushSink(spool.written);
+  spool.error = spool.written.error;
+  spool.used = 0;
   spool.taken = 0;
   if (spool.error == 0 && ::lseek(spool.descriptor, 0, SEEK_SET) != 0)
     spool.error = errno;

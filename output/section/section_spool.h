@@ -4,6 +4,7 @@
 // after it.
 #pragma once
 
+#include "format/text_sink.h"
 #include "output/section/column_extremes.h"
 
 #include <array>
@@ -15,15 +16,17 @@
 namespace zk {
 
 // Components pass through `buffer` both ways, about eighteen components of
-// a panel's 360 columns to a system call: the scratch file's system calls cost the
-// section more than its columns' bytes.
+// a panel's 360 columns to a system call: the scratch file's system calls
+// cost the section more than its columns' bytes. They go out through
+// `written`, whose failure becomes `error` at the rewind.
 struct SectionSpool {
   int descriptor = -1;
   std::size_t components = 0; // in the file
   int error = 0;              // errno of the first failure, 0 while all went well
   std::array<char, std::size_t{1} << 16> buffer;
-  std::size_t used = 0;  // bytes in `buffer`: waiting to be written, or read back
-  std::size_t taken = 0; // of those read back, the ones already handed out
+  TextSink written;      // on their way to the file, in `buffer`
+  std::size_t used = 0;  // bytes read back into `buffer`
+  std::size_t taken = 0; // of those, the ones already handed out
 };
 
 // Creates an unnamed file in $TMPDIR (or /tmp): nothing is left behind, even
