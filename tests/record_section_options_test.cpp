@@ -16,10 +16,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <utility>
 #include <vector>
@@ -93,6 +95,18 @@ struct Picture {
   int traces = 0; // in the listing, for the placement
 };
 
+// The picture `name` in the scratch directory, parsed and rendered.
+PngImage rendered(const Scratch &scratch, const std::string &name) {
+  const std::string svg = (scratch.work() / name).string();
+  const std::string png = svg + ".png";
+  EXPECT_EQ(shell("xmllint --noout '" + svg + "'"), 0);
+  EXPECT_EQ(shell("rsvg-convert -o '" + png + "' '" + svg + "'"), 0);
+  PngImage image;
+  std::string failure;
+  EXPECT_TRUE(decodePng(readWholeFile(png), image, failure)) << failure;
+  return image;
+}
+
 // The converter's picture of `traces` with `options`, parsed and rendered.
 Picture draw(const std::vector<TestTrace> &traces, std::vector<std::string> options) {
   const Scratch scratch;
@@ -104,12 +118,7 @@ Picture draw(const std::vector<TestTrace> &traces, std::vector<std::string> opti
   Picture picture;
   picture.traces = static_cast<int>(traces.size());
   picture.svg = readWholeFile(scratch.work() / "s.svg");
-  const std::string svg = (scratch.work() / "s.svg").string();
-  const std::string png = (scratch.work() / "s.png").string();
-  EXPECT_EQ(shell("xmllint --noout '" + svg + "'"), 0);
-  EXPECT_EQ(shell("rsvg-convert -o '" + png + "' '" + svg + "'"), 0);
-  std::string failure;
-  EXPECT_TRUE(decodePng(readWholeFile(png), picture.image, failure)) << failure;
+  picture.image = rendered(scratch, "s.svg");
   return picture;
 }
 
@@ -753,6 +762,63 @@ TEST(RecordSectionReading, MoveoutLinePassesThroughArrivalsOnIt) {
   }
   EXPECT_NE(marked.svg.find("A mark on each trace at t = |x|/V for V = 6 km/s."),
             std::string::npos);
+}
+
+// The pixels of `picture` rendered without the moveout lines' labels.
+PngImage withoutLabels(const Picture &picture) {
+  std::string svg = picture.svg;
+  for (std::size_t at; (at = svg.find(" km/s</text>")) != std::string::npos;) {
+    const std::size_t start = svg.rfind("<text ", at);
+    svg.erase(start, at + std::string_view(" km/s</text>").size() - start);
+  }
+  const Scratch scratch;
+  std::ofstream(scratch.work() / "unlabelled.svg", std::ios::binary) << svg;
+  return rendered(scratch, "unlabelled.svg");
+}
+
+// Each line's label stands clear of every line, whatever their slopes, and
+// within its panel: no pixel the labels change lies within a pixel of a
+// line's, nor outside the panel.
+TEST(RecordSectionReading, MoveoutLabelsStandClearOfTheLines) {
+  if (!toolsFound())
+    GTEST_SKIP() << "xmllint or rsvg-convert not found";
+  const auto traces = pulsesArrivingAt(6.0);
+  const std::vector<std::string> cases[] = {
+      // Steep and shallow lines to the panel's foot and out at its side.
+      {"--section-components=z", "--section-lines=3.5,6,12"},
+      {"--section-components=z", "--section-lines=1.5,2.5"},
+      {"--section-components=z", "--section-lines=0.7,1"},
+      // Reduced: one leaning back, one forward, as the example's.
+      {"--section-components=z", "--section-lines=6.1,3.5", "--section-reduce=6"},
+      {"--section-components=z", "--section-lines=8,4.5", "--section-reduce=6"},
+  };
+  for (const auto &options : cases) {
+    const Picture picture = draw(traces, options);
+    const PngImage lines = withoutLabels(picture);
+    ASSERT_EQ(lines.width, picture.image.width);
+    ASSERT_EQ(lines.height, picture.image.height);
+    const Region panel = panelInside(picture, 0);
+    int labelPixels = 0;
+    int touching = 0;
+    int outside = 0;
+    for (int y = 1; y + 1 < lines.height; ++y)
+      for (int x = 1; x + 1 < lines.width; ++x) {
+        const Rgb a = picture.image.at(x, y);
+        const Rgb b = lines.at(x, y);
+        if (a.red == b.red && a.green == b.green && a.blue == b.blue)
+          continue;
+        ++labelPixels;
+        outside += x < panel.left || x >= panel.right || y < panel.top || y >= panel.bottom;
+        bool nearLine = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            nearLine = nearLine || isMoveout(lines.at(x + dx, y + dy));
+        touching += nearLine ? 1 : 0;
+      }
+    EXPECT_GT(labelPixels, 100) << options[1];
+    EXPECT_EQ(touching, 0) << options[1] << " " << options.back();
+    EXPECT_EQ(outside, 0) << options[1] << " " << options.back();
+  }
 }
 
 } // namespace
