@@ -165,8 +165,9 @@ LabelExtent placeLabel(Point near, Point far, double width, int panel, double to
   placeAt(start);
   while (coversALabel() || crossesALine()) {
     moveOut();
-    // No place clear of the lines within the panel: clear of the labels alone.
-    if (label[2] - kLabelHeight < top || label[2] > bottom) {
+    // No place clear of the lines within the panel: clear of the labels
+    // alone. (Written so that a baseline of NaN, too, ends the search.)
+    if (!(label[2] - kLabelHeight >= top && label[2] <= bottom)) {
       placeAt(start);
       while (coversALabel())
         moveOut();
