@@ -776,9 +776,79 @@ PngImage withoutLabels(const Picture &picture) {
   return rendered(scratch, "unlabelled.svg");
 }
 
-// Each line's label stands clear of every line, whatever their slopes, and
-// within its panel: no pixel the labels change lies within a pixel of a
-// line's, nor outside the panel.
+struct SvgPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// The numbers of `svg` from `at` on, as "x,y x,y …" or `x="…" y="…"` give them.
+double numberAfter(const std::string &svg, std::string_view key, std::size_t &at) {
+  at = svg.find(key, at) + key.size();
+  return std::strtod(svg.c_str() + at, nullptr);
+}
+
+// The first panel's moveout lines (their points) and labels (their anchors),
+// in the order they are written, and its rectangle.
+struct PanelMoveout {
+  std::vector<std::vector<SvgPoint>> lines;
+  std::vector<SvgPoint> labels;
+  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+};
+
+PanelMoveout firstPanelMoveout(const std::string &svg) {
+  PanelMoveout panel;
+  std::size_t at = svg.find("<clipPath id=\"panel-");
+  panel.left = numberAfter(svg, "x=\"", at);
+  panel.top = numberAfter(svg, "y=\"", at);
+  panel.right = panel.left + numberAfter(svg, "width=\"", at);
+  panel.bottom = panel.top + numberAfter(svg, "height=\"", at);
+  at = svg.find("fill=\"none\" stroke=\"#c8281e\"");
+  const std::size_t linesEnd = svg.find("</g>", at);
+  while ((at = svg.find("<polyline points=\"", at)) < linesEnd) {
+    at += std::string_view("<polyline points=\"").size();
+    std::vector<SvgPoint> points;
+    for (const char *p = svg.c_str() + at; *p != '"';) {
+      char *end = nullptr;
+      SvgPoint point;
+      point.x = std::strtod(p, &end);
+      point.y = std::strtod(end + 1, &end);
+      points.push_back(point);
+      p = *end == ' ' ? end + 1 : end;
+    }
+    panel.lines.push_back(points);
+  }
+  const std::size_t labelsEnd = svg.find("</g>", linesEnd + 4);
+  for (at = linesEnd; (at = svg.find("<text x=\"", at)) < labelsEnd;) {
+    SvgPoint anchor;
+    anchor.x = numberAfter(svg, "x=\"", at);
+    anchor.y = numberAfter(svg, "y=\"", at);
+    panel.labels.push_back(anchor);
+  }
+  return panel;
+}
+
+// Where the line's last part, from its last but one point to its last, leaves
+// the panel or ends: the far end of what the panel shows of a line whose
+// distances grow downwards.
+SvgPoint visibleFarEnd(const PanelMoveout &panel, const std::vector<SvgPoint> &line) {
+  const SvgPoint from = line[line.size() - 2];
+  const SvgPoint to = line.back();
+  double t = 1.0;
+  const auto limit = [&](double start, double end, double low, double high) {
+    if (end > high)
+      t = std::min(t, (high - start) / (end - start));
+    if (end < low)
+      t = std::min(t, (low - start) / (end - start));
+  };
+  limit(from.x, to.x, panel.left, panel.right);
+  limit(from.y, to.y, panel.top, panel.bottom);
+  return {from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};
+}
+
+// Each line's label stands at its line's far end, clear of every line,
+// whatever their slopes, and within its panel: every line has a label, each
+// anchored near the far end of what the panel shows of its line; no pixel the
+// labels change lies within a pixel of a line's, nor outside the panel.
 TEST(RecordSectionReading, MoveoutLabelsStandClearOfTheLines) {
   if (!toolsFound())
     GTEST_SKIP() << "xmllint or rsvg-convert not found";
@@ -788,12 +858,26 @@ TEST(RecordSectionReading, MoveoutLabelsStandClearOfTheLines) {
       {"--section-components=z", "--section-lines=3.5,6,12"},
       {"--section-components=z", "--section-lines=1.5,2.5"},
       {"--section-components=z", "--section-lines=0.7,1"},
-      // Reduced: one leaning back, one forward, as the example's.
+      // Reduced: one leaning back, one forward, as the example's; a shallow
+      // one out at the panel's foot.
       {"--section-components=z", "--section-lines=6.1,3.5", "--section-reduce=6"},
       {"--section-components=z", "--section-lines=8,4.5", "--section-reduce=6"},
+      {"--section-components=z", "--section-lines=5", "--section-reduce=6", "--section-time=3:12"},
+      // Bent at x = 0, from a window across it.
+      {"--section-components=z", "--section-lines=6,3.5", "--section-distance=-500:500"},
   };
   for (const auto &options : cases) {
+    const std::string name = options[1] + " " + options.back();
     const Picture picture = draw(traces, options);
+    const PanelMoveout moveout = firstPanelMoveout(picture.svg);
+    ASSERT_EQ(moveout.labels.size(), moveout.lines.size()) << name;
+    for (std::size_t v = 0; v < moveout.lines.size(); ++v) {
+      const SvgPoint far = visibleFarEnd(moveout, moveout.lines[v]);
+      const SvgPoint label = moveout.labels[v];
+      EXPECT_LT(std::hypot(label.x - far.x, label.y - far.y), 90.0)
+          << name << ": label " << v << " at " << label.x << "," << label.y
+          << ", its line's end at " << far.x << "," << far.y;
+    }
     const PngImage lines = withoutLabels(picture);
     ASSERT_EQ(lines.width, picture.image.width);
     ASSERT_EQ(lines.height, picture.image.height);
@@ -815,9 +899,9 @@ TEST(RecordSectionReading, MoveoutLabelsStandClearOfTheLines) {
             nearLine = nearLine || isMoveout(lines.at(x + dx, y + dy));
         touching += nearLine ? 1 : 0;
       }
-    EXPECT_GT(labelPixels, 100) << options[1];
-    EXPECT_EQ(touching, 0) << options[1] << " " << options.back();
-    EXPECT_EQ(outside, 0) << options[1] << " " << options.back();
+    EXPECT_GT(labelPixels, 50 * static_cast<int>(moveout.lines.size())) << name;
+    EXPECT_EQ(touching, 0) << name;
+    EXPECT_EQ(outside, 0) << name;
   }
 }
 
