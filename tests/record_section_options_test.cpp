@@ -863,8 +863,10 @@ TEST(RecordSectionReading, MoveoutLabelsStandClearOfTheLines) {
       {"--section-components=z", "--section-lines=6.1,3.5", "--section-reduce=6"},
       {"--section-components=z", "--section-lines=8,4.5", "--section-reduce=6"},
       {"--section-components=z", "--section-lines=5", "--section-reduce=6", "--section-time=3:12"},
+      {"--section-components=z", "--section-lines=5", "--section-reduce=6", "--section-time=10:20"},
       // Bent at x = 0, from a window across it.
       {"--section-components=z", "--section-lines=6,3.5", "--section-distance=-500:500"},
+      {"--section-components=z", "--section-lines=6,3.5", "--section-distance=-400:400"},
   };
   for (const auto &options : cases) {
     const std::string name = options[1] + " " + options.back();
