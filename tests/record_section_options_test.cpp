@@ -781,28 +781,28 @@ struct SvgPoint {
   double y = 0.0;
 };
 
-// The numbers of `svg` from `at` on, as "x,y x,y …" or `x="…" y="…"` give them.
+// The number after the next `key` of `svg` from `at` on, as `x="…"` gives it.
 double numberAfter(const std::string &svg, std::string_view key, std::size_t &at) {
   at = svg.find(key, at) + key.size();
   return std::strtod(svg.c_str() + at, nullptr);
 }
 
 // The first panel's moveout lines (their points) and labels (their anchors),
-// in the order they are written, and its rectangle.
+// in the order they are written, and its rectangle by the layout.
 struct PanelMoveout {
   std::vector<std::vector<SvgPoint>> lines;
   std::vector<SvgPoint> labels;
   double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
 };
 
-PanelMoveout firstPanelMoveout(const std::string &svg) {
+PanelMoveout firstPanelMoveout(const Picture &picture) {
+  const std::string &svg = picture.svg;
   PanelMoveout panel;
-  std::size_t at = svg.find("<clipPath id=\"panel-");
-  panel.left = numberAfter(svg, "x=\"", at);
-  panel.top = numberAfter(svg, "y=\"", at);
-  panel.right = panel.left + numberAfter(svg, "width=\"", at);
-  panel.bottom = panel.top + numberAfter(svg, "height=\"", at);
-  at = svg.find("fill=\"none\" stroke=\"#c8281e\"");
+  panel.left = panelLeft(0);
+  panel.top = kSectionTop;
+  panel.right = panelLeft(0) + kPanelWidth;
+  panel.bottom = kSectionTop + placementFor(picture.traces).panelHeight;
+  std::size_t at = svg.find("fill=\"none\" stroke=\"#c8281e\"");
   const std::size_t linesEnd = svg.find("</g>", at);
   while ((at = svg.find("<polyline points=\"", at)) < linesEnd) {
     at += std::string_view("<polyline points=\"").size();
@@ -871,7 +871,7 @@ TEST(RecordSectionReading, MoveoutLabelsStandClearOfTheLines) {
   for (const auto &options : cases) {
     const std::string name = options[1] + " " + options.back();
     const Picture picture = draw(traces, options);
-    const PanelMoveout moveout = firstPanelMoveout(picture.svg);
+    const PanelMoveout moveout = firstPanelMoveout(picture);
     ASSERT_EQ(moveout.labels.size(), moveout.lines.size()) << name;
     for (std::size_t v = 0; v < moveout.lines.size(); ++v) {
       const SvgPoint far = visibleFarEnd(moveout, moveout.lines[v]);

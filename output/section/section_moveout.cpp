@@ -77,9 +77,11 @@ void writeLines(TextSink &out, const SectionFrame &frame, const Axis &vertical) 
   const bool crossesZero = (topDistance < 0.0) != (bottomDistance < 0.0);
   const double zeroY = place.top + (0.0 - vertical.from) / (vertical.to - vertical.from) *
                                        (place.bottom - place.top);
+  // The far end is the one of larger |x|: below, unless the distances grow
+  // more negative downwards.
+  const bool farBelow = std::fabs(bottomDistance) >= std::fabs(topDistance);
   for (int c = 0; c < panelCount(options); ++c) {
     openStrokes(out, options.panels.letters[c], "1.2");
-    std::array<std::array<Point, 2>, kMostMoveoutLines> ends{};
     std::array<MoveoutPolyline, kMostMoveoutLines> polylines{};
     for (int v = 0; v < options.lines.count; ++v) {
       const double velocity = options.lines.velocities[v];
@@ -92,11 +94,6 @@ void writeLines(TextSink &out, const SectionFrame &frame, const Axis &vertical) 
       if (crossesZero)
         writeTexts(out, {" ", coordinateText(middle.x), ",", coordinateText(middle.y)});
       writeTexts(out, {" ", coordinateText(last.x), ",", coordinateText(last.y), "\"/>\n"});
-      // The far end is the one of larger |x|: below, unless the distances
-      // grow more negative downwards.
-      const bool farBelow = std::fabs(bottomDistance) >= std::fabs(topDistance);
-      ends[v] = {farBelow ? (crossesZero ? middle : first) : (crossesZero ? middle : last),
-                 farBelow ? last : first};
       polylines[v] = {first, crossesZero ? middle : first, last};
     }
     closeStrokesOpenLabels(out);
@@ -104,7 +101,10 @@ void writeLines(TextSink &out, const SectionFrame &frame, const Axis &vertical) 
     std::array<LabelPlace, kMostMoveoutLines> placed{};
     std::size_t labels = 0;
     for (int v = 0; v < options.lines.count; ++v) {
-      auto [near, far] = ends[v];
+      // The straight part that holds the far end, from its bend (or the near end).
+      const MoveoutPolyline &line = polylines[v];
+      Point near = farBelow || crossesZero ? line[1] : line[2];
+      Point far = farBelow ? line[2] : line[0];
       // A line end beyond the doubles has no place to label.
       if (!clipToBox(near, far, panel) || !std::isfinite(far.x) || !std::isfinite(far.y))
         continue;
